@@ -1,0 +1,25 @@
+// Environment of the process: variables, the user's home folder, the path the
+// program was started as.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The value of an environment variable, or nothing when it is not set.
+std::optional<std::u16string> GetEnvironmentVariable(std::u16string_view name);
+
+// The user's home folder: HOME, else the password database's entry; empty
+// when neither gives one.
+std::u16string UserHomeFolder();
+
+// Records argv[0] once at program start. ExecutablePath() then gives it made
+// absolute against the working folder at that moment (or found on PATH when it
+// holds no separator), with symlinks NOT resolved, so one binary installed under
+// several names takes the role of each name.
+void SetInvocationPath(const char* argv0);
+std::u16string ExecutablePath();
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+// Files and folders as the bootstraps need them. Paths are UTF-16 texts.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace platform {
+
+bool FolderExists(std::u16string_view path);
+bool FileExists(std::u16string_view path);
+
+// Creates the folder with all missing parents; folders made are private to the
+// user (0700). True when the folder exists afterwards.
+bool ForceFolders(std::u16string_view path);
+
+// As ForceFolders, for a temporary folder: false also when the folder (its last
+// component) is a symlink or belongs to another user, so that a shared /tmp
+// never hands one user a folder that another user controls.
+bool ForceTempFolder(std::u16string_view path);
+
+// True when a running process of this user executes the file, maps it or holds
+// it open (as on Windows, where such a file cannot be deleted).
+bool IsFileInUse(std::u16string_view path);
+
+// Deletes a file and reports success. A file in use (IsFileInUse) is not
+// deleted and counts as a failure.
+bool RemoveFile(std::u16string_view path);
+
+// Writes the bytes to a temporary file in the target's folder and renames it
+// over the target, so the target is never left half-written. Raises
+// PlatformError "Cannot create file "<path>". <reason>" on failure, leaving an
+// existing target as it was.
+void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes);
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+// INI ("profile") files: sections in square brackets, key=value lines. Section
+// and key names match without regard to case; values are trimmed; for duplicate
+// sections or keys the first counts. Reads UTF-8 (with or without BOM) and
+// UTF-16LE with BOM; writes back in the encoding found, new files as UTF-8.
+// A write changes only the line it sets (or appends the section or key) and
+// leaves every other byte as it was. Not thread-safe.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class ProfileFile {
+ public:
+  // Reads the file now; a missing or unreadable file reads as empty.
+  explicit ProfileFile(std::u16string path);
+
+  // The value of the key, or defaultValue when the section or key is absent.
+  // A key present with an empty value reads as empty.
+  std::u16string ReadString(std::u16string_view section, std::u16string_view key,
+                            std::u16string_view defaultValue) const;
+
+  // Section names in file order, each once.
+  std::vector<std::u16string> ReadSections() const;
+
+  // Sets the key, creating the file, the section and the key as needed, and
+  // saves the file at once (temporary file renamed over it). Raises
+  // PlatformError "Unable to write to <path>" when the file cannot be written.
+  void WriteString(std::u16string_view section, std::u16string_view key,
+                   std::u16string_view value);
+
+  const std::u16string& Path() const { return FilePath; }
+
+ private:
+  std::u16string FilePath;
+  // implementation-defined state follows
+};
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+#include "BootstrapHost.h"
+
+#include "Files.h"
+#include "MemoryStream.h"
+#include "Optionsdb.h"
+#include "ProfileFile.h"
+
+bool BootstrapHost::FolderExists(std::u16string_view path) { return platform::FolderExists(path); }
+
+bool BootstrapHost::ForceFolders(std::u16string_view path) { return platform::ForceFolders(path); }
+
+bool BootstrapHost::ForceTempFolder(std::u16string_view path) {
+  return platform::ForceTempFolder(path);
+}
+
+bool BootstrapHost::FileExists(std::u16string_view path) { return platform::FileExists(path); }
+
+bool BootstrapHost::RemoveFile(std::u16string_view path) { return platform::RemoveFile(path); }
+
+void BootstrapHost::SaveFile(std::u16string_view path, const platform::MemoryStream& content) {
+  content.SaveToFile(path);
+}
+
+void BootstrapHost::WriteProfileString(std::u16string_view iniPath, std::u16string_view section,
+                                       std::u16string_view key, std::u16string_view value) {
+  platform::ProfileFile(std::u16string(iniPath)).WriteString(section, key, value);
+}
+
+void BootstrapHost::WriteDatabaseList(std::u16string_view path, const TOptionsDb& list) {
+  list.Write(path);
+}

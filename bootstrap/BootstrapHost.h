@@ -1,0 +1,45 @@
+// Every effect a bootstrap has outside its own objects goes through this seam:
+// the user's desktop (message box, beep, program start) and the files it
+// changes. The file effects are real by default, through the platform layer;
+// the programs add the Qt desktop (ui/), tests a recording stand-in, and the
+// admin tool's check a dry run that records what would happen and writes
+// nothing. Single-threaded, like the bootstraps.
+#pragma once
+
+#include <string_view>
+
+class TOptionsDb;
+namespace platform {
+class MemoryStream;
+}
+
+// MessageBeep types the bootstraps use.
+inline constexpr unsigned kBeepDefault = 0;  // MB_OK
+inline constexpr unsigned kBeepError = 16;   // MB_ICONERROR
+
+class BootstrapHost {
+ public:
+  virtual ~BootstrapHost() = default;
+
+  // Modal box with an OK button only and no icon.
+  virtual void ShowMessage(std::u16string_view title, std::u16string_view text) = 0;
+  virtual void Beep(unsigned type) = 0;
+  // Starts the program with the parameter text and does not wait for it.
+  virtual void StartProgram(std::u16string_view file, std::u16string_view parameters) = 0;
+
+  virtual bool FolderExists(std::u16string_view path);
+  // With all missing parents; true when the folder exists afterwards.
+  virtual bool ForceFolders(std::u16string_view path);
+  // As ForceFolders; false also for a symlink or a folder of another user.
+  virtual bool ForceTempFolder(std::u16string_view path);
+  virtual bool FileExists(std::u16string_view path);
+  // False when the file could not be deleted, a file in use included.
+  virtual bool RemoveFile(std::u16string_view path);
+  // Raises platform::PlatformError when the file cannot be created.
+  virtual void SaveFile(std::u16string_view path, const platform::MemoryStream& content);
+  // Raises platform::PlatformError "Unable to write to <path>".
+  virtual void WriteProfileString(std::u16string_view iniPath, std::u16string_view section,
+                                  std::u16string_view key, std::u16string_view value);
+  // Writes the child database list (TOptionsDb::Write); raises as above.
+  virtual void WriteDatabaseList(std::u16string_view path, const TOptionsDb& list);
+};

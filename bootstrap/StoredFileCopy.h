@@ -1,0 +1,35 @@
+// The copy rule both bootstraps apply to each stored program and library: a
+// file in the home folder is replaced only when it is absent or can be deleted
+// first, and only by a stored file that reads without error and is not empty.
+#pragma once
+
+#include <string_view>
+
+class BootstrapHost;
+class TDbClass;
+namespace platform {
+class MemoryStream;
+}
+
+// True when the extension (from the last dot, dot included), lower-cased, is
+// ".dll": "abc.DLL" counts, "abc.dll.bak" and names without a dot do not.
+bool IsLibraryName(std::u16string_view name);
+
+// True when the stored name is a plain file name that stays in the folder it is
+// written to: not empty, not "." or "..", no "/" or "\", no NUL or other
+// control character. Other names are never written.
+bool IsPlainFileName(std::u16string_view name);
+
+enum class CopyOutcome {
+  Written,       // the target now holds the stored file
+  Refused,       // not a plain file name: nothing touched
+  InUse,         // the old target could not be deleted: kept as it is
+  NotReadable,   // read failed or empty: nothing written (an old target is gone)
+};
+
+// Copies the stored file `name` of the open database into homeDir + name,
+// using buffer as the transfer buffer. Raises platform::PlatformError when the
+// target cannot be created.
+CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
+                              platform::MemoryStream& buffer, std::u16string_view name,
+                              std::u16string_view homeDir);

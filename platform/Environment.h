@@ -12,8 +12,17 @@ namespace platform {
 std::optional<std::u16string> GetEnvironmentVariable(std::u16string_view name);
 
 // The user's home folder: HOME, else the password database's entry; empty
-// when neither gives one.
+// when neither gives one (on Windows HOMEDRIVE followed by HOMEPATH).
 std::u16string UserHomeFolder();
+
+// The temporary folder of the environment: TEMP, else TMPDIR, else /tmp (on
+// Windows TEMP, else GetTempPath). Set but empty variables count as not set.
+std::u16string UserTempFolder();
+
+// The first PATH entry holding an executable file of that name (an empty
+// entry stands for the working folder), as the shell would find it; empty
+// when there is none.
+std::u16string FindProgramOnPath(std::u16string_view name);
 
 // Records argv[0] once at program start. ExecutablePath() then gives it made
 // absolute against the working folder at that moment (or found on PATH when it

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ProfileText.h"
+
 namespace platform {
 
 class ProfileFile {
@@ -26,16 +28,19 @@ class ProfileFile {
   std::vector<std::u16string> ReadSections() const;
 
   // Sets the key, creating the file, the section and the key as needed, and
-  // saves the file at once (temporary file renamed over it). Raises
-  // PlatformError "Unable to write to <path>" when the file cannot be written.
-  void WriteString(std::u16string_view section, std::u16string_view key,
-                   std::u16string_view value);
+  // saves the file at once (temporary file renamed over it). The file is read
+  // again first, so changes made since construction are kept. Raises
+  // PlatformError "Unable to write to <path>" when the file cannot be read or
+  // written, and for a section holding "]", a key holding "=" or starting
+  // with "[" or ";", or any of the three holding a line break (they would not
+  // read back as written); the file is then left as it was.
+  void WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value);
 
   const std::u16string& Path() const { return FilePath; }
 
  private:
   std::u16string FilePath;
-  // implementation-defined state follows
+  ProfileText Text;  // as read at construction or saved by the last write
 };
 
 }  // namespace platform

@@ -1,0 +1,77 @@
+#include "ProfileFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <system_error>
+
+#include "Files.h"
+#include "PlatformError.h"
+#include "Text.h"
+
+namespace platform {
+
+namespace {
+
+// The file's bytes; empty for a missing file; nothing when it exists but
+// cannot be read (a folder, no permission, a read error).
+std::optional<std::vector<std::uint8_t>> ReadBytes(std::u16string_view path) {
+  const std::filesystem::path file = ToPath(NormalizeSeparators(path));
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(file, error);
+  if (status.type() == std::filesystem::file_type::not_found) return std::vector<std::uint8_t>();
+  if (error || !std::filesystem::is_regular_file(status)) return std::nullopt;
+  std::ifstream stream(file, std::ios::binary);
+  if (!stream) return std::nullopt;
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
+                                  std::istreambuf_iterator<char>());
+  if (stream.bad()) return std::nullopt;
+  return bytes;
+}
+
+bool HoldsLineBreak(std::u16string_view text) {
+  return text.find_first_of(u"\r\n") != std::u16string_view::npos;
+}
+
+// True when the names and value read back as written.
+bool IsWritable(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
+  if (HoldsLineBreak(section) || HoldsLineBreak(key) || HoldsLineBreak(value)) return false;
+  if (section.find(u']') != std::u16string_view::npos) return false;
+  if (key.find(u'=') != std::u16string_view::npos) return false;
+  return key.empty() || (key.front() != u'[' && key.front() != u';');
+}
+
+}  // namespace
+
+ProfileFile::ProfileFile(std::u16string path) : FilePath(std::move(path)) {
+  std::optional<std::vector<std::uint8_t>> bytes = ReadBytes(FilePath);
+  if (bytes && !bytes->empty()) Text = ProfileText(std::move(*bytes));
+}
+
+std::u16string ProfileFile::ReadString(std::u16string_view section, std::u16string_view key,
+                                       std::u16string_view defaultValue) const {
+  return Text.Find(section, key).value_or(std::u16string(defaultValue));
+}
+
+std::vector<std::u16string> ProfileFile::ReadSections() const {
+  return Text.Sections();
+}
+
+void ProfileFile::WriteString(std::u16string_view section, std::u16string_view key,
+                              std::u16string_view value) {
+  const auto fail = [this] { throw PlatformError("Unable to write to " + ToUtf8(FilePath)); };
+  if (!IsWritable(section, key, value)) fail();
+  std::optional<std::vector<std::uint8_t>> bytes = ReadBytes(FilePath);
+  if (!bytes) fail();
+  ProfileText edited = bytes->empty() ? ProfileText() : ProfileText(std::move(*bytes));
+  edited.Set(section, key, value);
+  try {
+    SaveFileAtomically(FilePath, edited.Bytes());
+  } catch (const PlatformError&) {
+    fail();
+  }
+  Text = std::move(edited);
+}
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+#include "Optionsdb.h"
+
+#include "ProfileFile.h"
+#include "Text.h"
+
+namespace {
+
+// A database name is the base name of its files, kept in 31 units.
+constexpr std::size_t kMaxNameLength = 31;
+
+std::u16string FolderOrDefault(const std::optional<std::u16string>& given,
+                               const std::u16string& base, std::u16string_view sub) {
+  std::u16string folder =
+      given && !given->empty() ? platform::NormalizeSeparators(*given) : base + std::u16string(sub);
+  platform::AppendSeparatorIfMissing(folder);
+  return folder;
+}
+
+std::u16string Folder(std::u16string_view name) {
+  std::u16string folder(name);
+  platform::AppendSeparatorIfMissing(folder);
+  return folder;
+}
+
+}  // namespace
+
+TOptionsDb::TOptionsDb(std::u16string iniPath, std::u16string baseFolder,
+                       std::optional<std::u16string> dbFolder,
+                       std::optional<std::u16string> updFolder)
+    : IniPath(std::move(iniPath)), BaseFolder(platform::NormalizeSeparators(baseFolder)) {
+  platform::AppendSeparatorIfMissing(BaseFolder);
+  DbFolder = FolderOrDefault(dbFolder, BaseFolder, u"Db");
+  UpdFolder = FolderOrDefault(updFolder, BaseFolder, u"Upd");
+  Read();
+}
+
+void TOptionsDb::Read() {
+  const platform::ProfileFile file(IniPath);
+  for (const std::u16string& name : file.ReadSections()) {
+    if (name.size() > kMaxNameLength) continue;  // could not name a database
+    DbEntry& entry = Entries.emplace_back();
+    entry.Name = name;
+    entry.PathDb =
+        platform::NormalizeSeparators(file.ReadString(name, u"PathDb", DbFolder + Folder(name)));
+    entry.PathUpd = platform::NormalizeSeparators(file.ReadString(name, u"PathUpd", UpdFolder));
+    entry.NoUpd = file.ReadString(name, u"NoUpd", u"0");
+    List.Add(&entry);
+  }
+}
+
+void TOptionsDb::Write(std::u16string_view path) const {
+  platform::ProfileFile file{std::u16string(path)};
+  for (const DbEntry& entry : Entries) {
+    file.WriteString(
+        entry.Name, u"PathDb",
+        entry.PathDb.empty() ? BaseFolder + Folder(u"Db") + Folder(entry.Name) : entry.PathDb);
+    file.WriteString(entry.Name, u"PathUpd",
+                     entry.PathUpd.empty() ? BaseFolder + Folder(u"Upd") : entry.PathUpd);
+  }
+}

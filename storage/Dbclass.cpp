@@ -1,0 +1,71 @@
+#include "Dbclass.h"
+
+#include <db_cxx.h>
+
+#include "Addf.h"
+
+TDbClass::TDbClass(std::u16string folder, std::u16string name, bool writable)
+    : DocFileName(folder + name + u".dbo"),
+      IdsFileName(folder + name + u".dbt"),
+      DicFileName(folder + name + u".dbi"),
+      Descriptor(std::make_unique<DescriptorRecord>()) {
+  ClearDescriptorRecord(*Descriptor);
+  Status = Open(writable);
+}
+
+TDbClass::~TDbClass() {
+  Close();
+}
+
+std::int32_t TDbClass::TakeStatus(const TBdbEnvl& file) {
+  Status = file.GetStatus();
+  if (Status != 0) ErrorText = file.GetErrorText();
+  return Status;
+}
+
+std::int32_t TDbClass::Open(bool writable) {
+  Close();
+  Status = 0;
+  const std::uint32_t flags = writable ? 0 : DB_RDONLY;
+
+  DocFile = std::make_unique<TDocFile>(DocFileName, flags);
+  if (TakeStatus(*DocFile) != 0) {
+    DocFile.reset();
+    return Status;
+  }
+  DocFile->CopyDescriptor(*Descriptor);
+  if (TakeStatus(*DocFile) != 0) {
+    DocFile.reset();
+    return Status;
+  }
+  IdsFile = std::make_unique<TIdsFile>(IdsFileName, flags);
+  if (TakeStatus(*IdsFile) != 0) {
+    IdsFile.reset();
+    DocFile.reset();
+    return Status;
+  }
+  DicFile = std::make_unique<TDicFile>(DicFileName, flags);
+  if (TakeStatus(*DicFile) != 0) {
+    DicFile.reset();
+    IdsFile.reset();
+    DocFile.reset();
+    return Status;
+  }
+  IsOpen = true;
+  return 0;
+}
+
+void TDbClass::Close() {
+  if (!IsOpen) return;
+  DicFile.reset();
+  IdsFile.reset();
+  DocFile.reset();
+  IsOpen = false;
+}
+
+std::int32_t TDbClass::ReadFile(platform::MemoryStream& stream, std::u16string_view name,
+                                std::int32_t number) {
+  if (!IsOpen) return 0;
+  DocFile->ReadStoredFile(stream, name, number);
+  return TakeStatus(*DocFile);
+}

@@ -1,0 +1,5 @@
+#include "Dicfile.h"
+
+TDicFile::~TDicFile() {
+  Flush();
+}

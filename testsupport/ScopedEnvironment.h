@@ -1,0 +1,22 @@
+// Sets or unsets environment variables for the life of the object and puts
+// the old values back afterwards. For tests; the environment is process-wide,
+// so not for tests that run threads.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment() = default;
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+  // nullopt unsets the variable.
+  void Set(const std::string& name, const std::optional<std::string>& value);
+
+ private:
+  std::map<std::string, std::optional<std::string>> Saved;  // first old value of each
+};

@@ -1,0 +1,264 @@
+#include "RunLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "Dbclass.h"
+#include "FixtureInstallation.h"
+#include "PlatformError.h"
+#include "ProcessHoldingFile.h"
+#include "ProfileFile.h"
+#include "RecordingHost.h"
+#include "TempDir.h"
+#include "Text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::u16string_view kNotFoundGroupOne =
+    u"Не нашли БД группы 1 (EN_VYR или KZ_VYR или RU_VYR";
+
+class RunLoaderTest : public ::testing::Test {
+ protected:
+  RunLoaderTest() {
+    Context = {Root.Folder() + u"prog/", Root.Folder() + u"prog/Vyr7.db.ini",
+               Root.Folder() + u"home/", Root.Folder() + u"tmp/"};
+    Choice.Mode = 2;
+    Choice.LanguageIndex = 3;
+    Choice.EveryHours = u"6";
+    Choice.DailyHour = u"2";
+    Choice.OffHour = u"2";
+    fs::create_directories(Root.Path() / "prog");
+  }
+
+  // Adds a database in the default folder below the program folder.
+  void AddDatabase(std::u16string_view name, int group, const std::vector<FixtureFile>& files) {
+    WriteFixtureDatabase(Context.ExeDir + u"Db/" + std::u16string(name) + u"/", name, group, files);
+    AddFixtureDatabaseToList(Context.DbIniPath, name);
+  }
+  fs::path Home() const { return platform::ToPath(Context.HomeDir); }
+  std::u16string HomeFile(std::u16string_view name) const {
+    return Context.HomeDir + std::u16string(name);
+  }
+  bool Run() { return RunLoader(Context, Choice, Host); }
+
+  TempDir Root;
+  LoaderContext Context;
+  LoaderChoice Choice;
+  RecordingHost Host;
+};
+
+TEST_F(RunLoaderTest, TakesTheLoaderFromTheFirstGroupOneDatabaseAndStartsIt) {
+  AddDatabase(u"EN_VYR", 2, {{u"Lumb.Loader.exe", "group 2 loader"}, {u"two.dll", "2"}});
+  AddDatabase(u"RU_VYR", 1, {{u"Lumb.Loader.exe", "group 1 loader"}, {u"one.dll", "1"}});
+
+  EXPECT_TRUE(Run());
+
+  EXPECT_EQ(ReadWholeFile(Home() / "Lumb.Loader.exe"), "group 1 loader");
+  EXPECT_EQ(ReadWholeFile(Home() / "one.dll"), "1");
+  EXPECT_FALSE(fs::exists(Home() / "two.dll"));
+  ASSERT_EQ(Host.Starts.size(), 1u);
+  EXPECT_EQ(Host.Starts[0], (RecordingHost::Start{HomeFile(u"Lumb.Loader.exe"), u" 2 ru 6"}));
+  EXPECT_TRUE(Host.Messages.empty());
+  EXPECT_TRUE(Host.Beeps.empty());
+  EXPECT_TRUE(fs::is_directory(platform::ToPath(Context.TempDir)));
+  platform::ProfileFile child(HomeFile(u"Lumb.prog.ini"));
+  EXPECT_EQ(child.ReadString(u"Lumb", u"TempPath", u"-"), Context.TempDir);
+  platform::ProfileFile childList(HomeFile(u"Lumb.db.ini"));
+  EXPECT_EQ(childList.ReadSections(), (std::vector<std::u16string>{u"EN_VYR", u"RU_VYR"}));
+  EXPECT_EQ(childList.ReadString(u"RU_VYR", u"PathDb", u""), Context.ExeDir + u"Db/RU_VYR/");
+}
+
+TEST_F(RunLoaderTest, WritesTheSettingsFilesBeforeAnyProgramFile) {
+  AddDatabase(u"RU_VYR", 1, {{u"Lumb.Loader.exe", "loader"}});
+  ASSERT_TRUE(Run());
+  const auto position = [&](const std::u16string& call) {
+    return std::find(Host.Calls.begin(), Host.Calls.end(), call) - Host.Calls.begin();
+  };
+  const auto profile = position(u"profile " + HomeFile(u"Lumb.prog.ini"));
+  const auto list = position(u"list " + HomeFile(u"Lumb.db.ini"));
+  const auto loader = position(u"save " + HomeFile(u"Lumb.Loader.exe"));
+  const auto start = position(u"start");
+  EXPECT_LT(profile, list);
+  EXPECT_LT(list, loader);
+  EXPECT_LT(loader, start);
+  EXPECT_LT(start, static_cast<long>(Host.Calls.size()));
+}
+
+TEST_F(RunLoaderTest, PassesOverAGroupOneDatabaseWithoutTheLoader) {
+  AddDatabase(u"KZ_VYR", 1, {{u"first.dll", "first"}});
+  AddDatabase(u"MISSING", 1, {});
+  fs::remove_all(Root.Path() / "prog" / "Db" / "MISSING");
+  AddDatabase(u"RU_VYR", 1, {{u"Lumb.Loader.exe", "loader"}, {u"second.dll", "second"}});
+
+  EXPECT_TRUE(Run());
+
+  EXPECT_EQ(ReadWholeFile(Home() / "Lumb.Loader.exe"), "loader");
+  EXPECT_EQ(ReadWholeFile(Home() / "second.dll"), "second");
+  EXPECT_FALSE(fs::exists(Home() / "first.dll"));
+  EXPECT_EQ(Host.Starts.size(), 1u);
+}
+
+TEST_F(RunLoaderTest, NoGroupOneDatabaseYieldingTheLoaderIsReportedWithoutBeep) {
+  AddDatabase(u"EN_VYR", 2, {{u"Lumb.Loader.exe", "group 2 loader"}});
+  AddDatabase(u"KZ_VYR", 1, {{u"Lumb.Loader.exe", ""}});  // empty: not a loader
+  WriteWholeFile(Home() / "Lumb.db.ini", "[OLD]\nPathDb=/old/\n");
+
+  EXPECT_FALSE(Run());
+
+  EXPECT_EQ(Host.Messages,
+            (std::vector<RecordingHost::Message>{{u"Ошибка!", std::u16string(kNotFoundGroupOne)}}));
+  EXPECT_TRUE(Host.Beeps.empty());
+  EXPECT_TRUE(Host.Starts.empty());
+  // The child's list reflects the current list even though nothing started.
+  EXPECT_EQ(platform::ProfileFile(HomeFile(u"Lumb.db.ini")).ReadSections(),
+            (std::vector<std::u16string>{u"EN_VYR", u"KZ_VYR"}));
+}
+
+TEST_F(RunLoaderTest, ARunningLoaderIsNeitherReplacedNorStartedAgain) {
+  AddDatabase(u"KZ_VYR", 1, {{u"Lumb.Loader.exe", "new loader"}});
+  AddDatabase(u"RU_VYR", 1, {{u"Lumb.Loader.exe", "new loader"}});
+  WriteWholeFile(Home() / "Lumb.Loader.exe", "running loader");
+  ProcessHoldingFile running(Home() / "Lumb.Loader.exe");
+
+  EXPECT_FALSE(Run());
+
+  EXPECT_EQ(ReadWholeFile(Home() / "Lumb.Loader.exe"), "running loader");
+  EXPECT_EQ(Host.Messages,
+            (std::vector<RecordingHost::Message>{{u"Ошибка!", std::u16string(kNotFoundGroupOne)}}));
+  EXPECT_TRUE(Host.Starts.empty());
+}
+
+TEST_F(RunLoaderTest, LibrariesByTheirExtensionInAnyCase) {
+  AddDatabase(u"RU_VYR", 1,
+              {{u"Lumb.Loader.exe", "loader"},
+               {u"used.dll", "replacement"},
+               {u"UPPER.DLL", "upper"},
+               {u"lower.dll", "lower"},
+               {u"baz.dll.old", "old"},
+               {u"readme", "text"},
+               {u"empty.dll", ""}});
+  WriteWholeFile(Home() / "used.dll", "in use");
+  ProcessHoldingFile holder(Home() / "used.dll");
+  Choice = {5, 2, u"1", u"2", u"23"};
+
+  EXPECT_TRUE(Run());
+
+  EXPECT_EQ(ReadWholeFile(Home() / "upper.dll"), "upper");  // stored names are lower case
+  EXPECT_EQ(ReadWholeFile(Home() / "lower.dll"), "lower");
+  EXPECT_FALSE(fs::exists(Home() / "baz.dll.old"));
+  EXPECT_FALSE(fs::exists(Home() / "readme"));
+  EXPECT_FALSE(fs::exists(Home() / "empty.dll"));
+  EXPECT_EQ(ReadWholeFile(Home() / "used.dll"), "in use");
+  ASSERT_EQ(Host.Starts.size(), 1u);
+  EXPECT_EQ(Host.Starts[0].Parameters, u" 5 en 23");
+}
+
+TEST_F(RunLoaderTest, UnsafeStoredNamesAreNeverWritten) {
+  const std::u16string names[] = {u"../x.dll",      u"..\\x.dll", u"a\\..\\..\\x.dll",
+                                  u"a/../../x.dll", u"/x.dll",    u"\\x.dll",
+                                  u"C:\\x.dll",     u"\x01x.dll", u"x\n.dll"};
+  std::vector<FixtureFile> files = {{u"Lumb.Loader.exe", "loader"}, {u"safe.dll", "safe"}};
+  for (const auto& name : names) files.push_back({name, "evil"});
+  AddDatabase(u"RU_VYR", 1, files);
+  {
+    TDbClass database(Context.ExeDir + u"Db/RU_VYR/", u"RU_VYR", false);
+    std::vector<std::u16string> stored;
+    database.GetDocFile()->ListStoredFiles(stored);
+    for (const auto& name : names) {
+      ASSERT_NE(std::find(stored.begin(), stored.end(), platform::ToLowerAscii(name)),
+                stored.end());
+    }
+  }
+
+  EXPECT_TRUE(Run());
+
+  for (const auto& entry : fs::recursive_directory_iterator(Root.Path())) {
+    if (entry.is_regular_file()) {
+      EXPECT_NE(ReadWholeFile(entry.path()), "evil") << entry.path();
+    }
+  }
+  EXPECT_FALSE(fs::exists("/x.dll") && ReadWholeFile("/x.dll") == "evil");
+  EXPECT_EQ(ReadWholeFile(Home() / "safe.dll"), "safe");
+  EXPECT_EQ(Host.Starts.size(), 1u);
+}
+
+TEST_F(RunLoaderTest, AnEmptyDatabaseListStopsWithTheErrorBeep) {
+  WriteWholeFile(platform::ToPath(Context.DbIniPath), "");
+  WriteWholeFile(Home() / "Lumb.db.ini", "[OLD]\nPathDb=/old/\n");
+
+  EXPECT_FALSE(Run());
+
+  EXPECT_EQ(Host.Beeps, (std::vector<unsigned>{16}));
+  EXPECT_EQ(Host.Messages,
+            (std::vector<RecordingHost::Message>{{u"Ошибка!", u"БД не найдена!!!"}}));
+  EXPECT_EQ(Host.Calls.back(), u"message");
+  EXPECT_EQ(ReadWholeFile(Home() / "Lumb.db.ini"), "[OLD]\nPathDb=/old/\n");
+  EXPECT_EQ(platform::ProfileFile(HomeFile(u"Lumb.prog.ini")).ReadString(u"Lumb", u"TempPath", u""),
+            Context.TempDir);
+}
+
+TEST_F(RunLoaderTest, AnExistingChildSettingsFileKeepsItsOtherContent) {
+  AddDatabase(u"RU_VYR", 1, {{u"Lumb.Loader.exe", "loader"}});
+  WriteWholeFile(Home() / "Lumb.prog.ini", "[Other]\nKey=kept\n[Lumb]\nTempPath=/old/\nMore=1\n");
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(
+      ReadWholeFile(Home() / "Lumb.prog.ini"),
+      "[Other]\nKey=kept\n[Lumb]\nTempPath=" + platform::ToUtf8(Context.TempDir) + "\nMore=1\n");
+}
+
+TEST_F(RunLoaderTest, AFolderThatCannotBeMadeIsReportedAfterTheDefaultBeep) {
+  WriteWholeFile(Root.Path() / "file", "a file, not a folder");
+  struct Case {
+    bool HomeBlocked;
+    std::u16string Shown;
+  };
+  const Case cases[] = {{true, u"home"}, {false, u"temp"}};
+  for (const auto& c : cases) {
+    RecordingHost host;
+    LoaderContext context = Context;
+    (c.HomeBlocked ? context.HomeDir : context.TempDir) = Root.Folder() + u"file/below/";
+    EXPECT_FALSE(RunLoader(context, Choice, host)) << platform::ToUtf8(c.Shown);
+    EXPECT_EQ(host.Beeps, (std::vector<unsigned>{0}));
+    EXPECT_EQ(host.Messages,
+              (std::vector<RecordingHost::Message>{
+                  {u"Внимание !", u"Не могу создать каталог " + Root.Folder() + u"file/below/"}}));
+    EXPECT_FALSE(fs::exists(platform::ToPath(context.HomeDir) / "Lumb.prog.ini"));
+  }
+}
+
+TEST_F(RunLoaderTest, ATemporaryFolderThatIsASymlinkIsRefused) {
+  fs::create_directories(Root.Path() / "elsewhere");
+  fs::create_symlink(Root.Path() / "elsewhere", Root.Path() / "tmp");
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Host.Messages, (std::vector<RecordingHost::Message>{
+                               {u"Внимание !", u"Не могу создать каталог " + Context.TempDir}}));
+}
+
+TEST_F(RunLoaderTest, AChildSettingsFileThatCannotBeWrittenRaises) {
+  fs::create_directories(Home() / "Lumb.prog.ini");  // a folder where the file belongs
+  AddDatabase(u"RU_VYR", 1, {{u"Lumb.Loader.exe", "loader"}});
+  try {
+    Run();
+    FAIL() << "no error raised";
+  } catch (const platform::PlatformError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Unable to write to " + platform::ToUtf8(HomeFile(u"Lumb.prog.ini")));
+  }
+  EXPECT_TRUE(Host.Starts.empty());
+}
+
+TEST_F(RunLoaderTest, ALoaderMissingAfterExtractionIsReportedAndNotStarted) {
+  AddDatabase(u"RU_VYR", 1, {{u"Lumb.Loader.exe", "loader"}});
+  Host.SaveFiles = false;
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(Host.Beeps, (std::vector<unsigned>{0}));
+  EXPECT_EQ(Host.Messages,
+            (std::vector<RecordingHost::Message>{{u"Ошибка!", u"Lumb.Loader.exe не найден!!"}}));
+  EXPECT_TRUE(Host.Starts.empty());
+}
+
+}  // namespace

@@ -107,7 +107,7 @@ TEST_F(ProfileFileTest, ReadsEveryEncodingAndLineEnd) {
 
 TEST_F(ProfileFileTest, OddFilesNeverBreakTheReader) {
   std::string binary;
-  for (int i = 0; i < 1 << 20; ++i) binary += static_cast<char>((i * 7919) >> 3);
+  for (unsigned i = 0; i < 1u << 20; ++i) binary += static_cast<char>((i * 7919u) >> 3);
   const std::string huge = "[S]\n" + std::string(8 << 20, 'x') + "\nk=v\n";
   const std::string cases[] = {
       "",

@@ -1,0 +1,45 @@
+#include "LauncherContext.h"
+
+#include "Addf.h"
+#include "BootstrapHost.h"
+#include "ProfileFile.h"
+#include "Text.h"
+#include "UserFolders.h"
+
+namespace {
+
+std::u16string_view WithoutTrailingSeparator(std::u16string_view folder) {
+  if (!folder.empty() && folder.back() == platform::kPathSeparator) folder.remove_suffix(1);
+  return folder;
+}
+
+}  // namespace
+
+std::u16string ExecutableFileName(std::u16string_view executablePath) {
+  std::u16string path(executablePath);
+  const SplitName parts = SplitFileName(path);
+  return path.substr(parts.Folder.size());
+}
+
+LauncherContext DeriveLauncherContext(std::u16string_view executablePath) {
+  std::u16string path(executablePath);
+  const SplitName parts = SplitFileName(path);
+
+  LauncherContext context;
+  context.ExeDir = parts.Folder;
+  context.ExeFileName = path.substr(parts.Folder.size());
+  context.BaseName = parts.BaseName;
+  context.Role = SelectRole(context.ExeFileName);
+
+  const platform::ProfileFile settings(context.ExeDir + context.Role.ProgIniName);
+  UserFolders folders =
+      DeriveUserFolders(settings, context.BaseName, WithoutTrailingSeparator(context.Role.DirName));
+  context.HomeDir = std::move(folders.Home);
+  context.TempDir = std::move(folders.Temp);
+  return context;
+}
+
+void CreateLauncherFolders(const LauncherContext& context, BootstrapHost& host) {
+  host.ForceFolders(context.HomeDir);
+  host.ForceTempFolder(context.TempDir);
+}

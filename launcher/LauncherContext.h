@@ -1,0 +1,33 @@
+// What the launcher knows before its bootstrap runs: its program folder and
+// file name, the role these select, and the home and temporary folders taken
+// from the installation settings file. Deriving reads files and writes none;
+// creating the folders goes through the bootstrap host.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "RoleTable.h"
+
+class BootstrapHost;
+
+struct LauncherContext {
+  std::u16string ExeDir;       // program folder, ending in the separator
+  std::u16string ExeFileName;  // the launcher's own file name, without folder
+  std::u16string BaseName;     // ExeFileName without its last extension: caption, settings section
+  LauncherRole Role;
+  std::u16string HomeDir;  // ends in the separator
+  std::u16string TempDir;  // ends in the separator
+};
+
+// The file name part of a path ("\" and "/" both separate folders).
+std::u16string ExecutableFileName(std::u16string_view executablePath);
+
+// Splits the path, selects the role and reads "HomePath" and "TempPath" from
+// the role's settings file in the program folder, section BaseName.
+LauncherContext DeriveLauncherContext(std::u16string_view executablePath);
+
+// Creates the home folder and the temporary folder with their missing parents.
+// The launcher ignores the outcome: a missing home folder shows up later as a
+// failed write, a missing temporary folder is handed to the child all the same.
+void CreateLauncherFolders(const LauncherContext& context, BootstrapHost& host);

@@ -1,0 +1,144 @@
+// The role table and the folders the launcher derives from its own path and
+// the installation settings file.
+#include "RoleTable.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <optional>
+
+#include "LauncherContext.h"
+#include "TempDir.h"
+#include "Text.h"
+
+namespace {
+
+struct RoleCase {
+  std::u16string_view ExeFileName;
+  std::u16string_view FamilyName;
+  bool StartsLoader;
+};
+
+TEST(RoleTableTest, NameSelectsFamilyAndProgramExactly) {
+  const RoleCase cases[] = {
+      {u"Vyr6", u"Lumx", false},   {u"Vyr67", u"Lumx", false},    {u"Tavra6", u"Lumx", true},
+      {u"Tavra67", u"Lumx", true}, {u"vyr6", u"Lumb", false},     {u"VYR6", u"Lumb", false},
+      {u"tavra6", u"Lumb", false}, {u"Vyr6.exe", u"Lumb", false}, {u"Tavra6 ", u"Lumb", false},
+      {u"Tavra", u"Lumb", false},  {u"Start", u"Lumb", false},    {u"", u"Lumb", false},
+  };
+  for (const RoleCase& c : cases) {
+    SCOPED_TRACE(platform::ToUtf8(c.ExeFileName));
+    EXPECT_EQ(SelectRole(c.ExeFileName).FamilyName, c.FamilyName);
+    EXPECT_EQ(IsLoaderRole(c.ExeFileName), c.StartsLoader);
+  }
+}
+
+TEST(RoleTableTest, RowsFillEveryField) {
+  const std::u16string sep(1, platform::kPathSeparator);
+  const LauncherRole lumx = SelectRole(u"Tavra67");
+  EXPECT_EQ(lumx.RetrievalExe, u"Lumb.Lumx.exe");
+  EXPECT_EQ(lumx.PrintExe, u"Lumb.PrintX.exe");
+  EXPECT_EQ(lumx.LoaderExe, u"Lumb.LoaderX.exe");
+  EXPECT_EQ(lumx.DbIniName, u"Vyr6.db.ini");
+  EXPECT_EQ(lumx.ProgIniName, u"Vyr6.prog.ini");
+  EXPECT_EQ(lumx.DirName, u"Vyr6" + sep);
+
+  const LauncherRole lumb = SelectRole(u"Start");
+  EXPECT_EQ(lumb.RetrievalExe, u"Lumb.Lumb.exe");
+  EXPECT_EQ(lumb.PrintExe, u"Lumb.PrintB.exe");
+  EXPECT_EQ(lumb.LoaderExe, u"Lumb.Loader.exe");
+  EXPECT_EQ(lumb.DbIniName, u"Vyr7.db.ini");
+  EXPECT_EQ(lumb.ProgIniName, u"Vyr7.prog.ini");
+  EXPECT_EQ(lumb.DirName, u"Vyr7" + sep);
+}
+
+// Points HOME and TEMP into the test's folder for the lifetime of the object.
+class ScopedUserEnvironment {
+ public:
+  ScopedUserEnvironment(const std::string& home, const std::string& temp)
+      : OldHome(Get("HOME")), OldTemp(Get("TEMP")) {
+    setenv("HOME", home.c_str(), 1);
+    setenv("TEMP", temp.c_str(), 1);
+  }
+  ~ScopedUserEnvironment() {
+    Restore("HOME", OldHome);
+    Restore("TEMP", OldTemp);
+  }
+
+ private:
+  static std::optional<std::string> Get(const char* name) {
+    const char* value = getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+  }
+  static void Restore(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  std::optional<std::string> OldHome;
+  std::optional<std::string> OldTemp;
+};
+
+void WriteText(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+class LauncherContextTest : public ::testing::Test {
+ protected:
+  LauncherContextTest()
+      : Program(Root.Path() / "program"),
+        Environment((Root.Path() / "userhome").string(), (Root.Path() / "usertemp").string()) {
+    std::filesystem::create_directories(Program);
+  }
+  std::u16string ExePath(std::string_view name) const { return platform::FromPath(Program / name); }
+  std::u16string In(std::string_view relative) const {
+    return platform::FromPath(Root.Path() / relative);
+  }
+
+  TempDir Root;
+  std::filesystem::path Program;
+  ScopedUserEnvironment Environment;
+};
+
+TEST_F(LauncherContextTest, SettingsSectionIsTheBaseNameInTheRolesSettingsFile) {
+  WriteText(Program / "Vyr6.prog.ini",
+            "[Vyr6]\nHomePath=/wrong/\n[Tavra67]\nHomePath=" + (Root.Path() / "h67").string() +
+                "\nTempPath=" + (Root.Path() / "t67").string() + "/\n");
+  WriteText(Program / "Vyr7.prog.ini",
+            "[Tavra67]\nHomePath=/wrong/\n[Start]\nHomePath=" + (Root.Path() / "hs/").string() +
+                "\n[a.b]\nTempPath=" + (Root.Path() / "tab").string() + "\n");
+
+  const LauncherContext tavra = DeriveLauncherContext(ExePath("Tavra67"));
+  EXPECT_EQ(tavra.ExeDir, platform::FromPath(Program) + platform::kPathSeparator);
+  EXPECT_EQ(tavra.ExeFileName, u"Tavra67");
+  EXPECT_EQ(tavra.BaseName, u"Tavra67");
+  EXPECT_EQ(tavra.HomeDir, In("h67/"));
+  EXPECT_EQ(tavra.TempDir, In("t67/"));
+
+  const LauncherContext start = DeriveLauncherContext(ExePath("Start"));
+  EXPECT_EQ(start.Role.FamilyName, u"Lumb");
+  EXPECT_EQ(start.HomeDir, In("hs/"));
+  EXPECT_EQ(start.TempDir, In("usertemp/Vyr7/"));
+
+  const LauncherContext dotted = DeriveLauncherContext(ExePath("a.b.exe"));
+  EXPECT_EQ(dotted.ExeFileName, u"a.b.exe");
+  EXPECT_EQ(dotted.BaseName, u"a.b");
+  EXPECT_EQ(dotted.HomeDir, In("userhome/QLTR/Vyr7/"));
+  EXPECT_EQ(dotted.TempDir, In("tab/"));
+}
+
+TEST_F(LauncherContextTest, WithoutSettingsTheFamilyFoldersOfTheUserAreTaken) {
+  WriteText(Program / "Vyr6.prog.ini", "[Vyr67]\nHomePath=C:\nTempPath=ab\n");
+  const LauncherContext vyr67 = DeriveLauncherContext(ExePath("Vyr67"));
+  EXPECT_EQ(vyr67.HomeDir, In("userhome/QLTR/Vyr6/"));
+  EXPECT_EQ(vyr67.TempDir, In("usertemp/Vyr6/"));
+
+  const LauncherContext lower = DeriveLauncherContext(ExePath("vyr67"));
+  EXPECT_EQ(lower.HomeDir, In("userhome/QLTR/Vyr7/"));
+  EXPECT_EQ(lower.TempDir, In("usertemp/Vyr7/"));
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// The launcher's whole job: settings for the child, the database list, the
+// programs and libraries copied out of the first database of group 1, and the
+// start of the retrieval program or the loader. Every effect outside its own
+// objects goes through the BootstrapHost, so the admin tool's check can run it
+// dry. Single-threaded; every database is released before the child starts.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+class BootstrapHost;
+struct LauncherContext;
+
+// The loader's parameter text: "0" without parameters, otherwise a blank before
+// each of the first five parameters, joined as they are (no quotes added).
+std::u16string LoaderParameterText(std::span<const std::u16string> parameters);
+
+// Runs the bootstrap. True when a program has been handed to the host's start;
+// false with errorMessage set when it stopped. Raises platform::PlatformError
+// when a settings file or an extracted file cannot be written; errorMessage is
+// then left as it was.
+bool RunBootstrap(const LauncherContext& context, std::span<const std::u16string> parameters,
+                  BootstrapHost& host, std::u16string& errorMessage);

@@ -1,0 +1,455 @@
+// RunBootstrap against real installations written with the storage library's
+// writing side, with a host that keeps the real file effects and records what
+// reaches the user: messages, beeps, starts, and the order of the file work.
+#include "RunBootstrap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BootstrapHost.h"
+#include "Docfile.h"
+#include "FileHolder.h"
+#include "Files.h"
+#include "InstallationWriter.h"
+#include "LauncherContext.h"
+#include "PlatformError.h"
+#include "StorageWriter.h"
+#include "TempDir.h"
+#include "Text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Start {
+  std::u16string File;
+  std::u16string Parameters;
+  bool DatabaseStillOpen;
+};
+
+class RecordingHost : public BootstrapHost {
+ public:
+  explicit RecordingHost(std::u16string homeDir) : HomeDir(std::move(homeDir)) {}
+
+  void ShowMessage(std::u16string_view title, std::u16string_view text) override {
+    Log("message " + platform::ToUtf8(title) + ": " + platform::ToUtf8(text));
+  }
+  void Beep(unsigned type) override { Log("beep " + std::to_string(type)); }
+  void StartProgram(std::u16string_view file, std::u16string_view parameters) override {
+    bool open = false;
+    for (const fs::path& database : DatabaseFiles)
+      open = open || platform::IsFileInUse(platform::FromPath(database));
+    Starts.push_back({std::u16string(file), std::u16string(parameters), open});
+    Log("start " + Name(file));
+  }
+  bool RemoveFile(std::u16string_view path) override {
+    const bool removed = BootstrapHost::RemoveFile(path);
+    Log((removed ? "remove " : "keep ") + Name(path));
+    return removed;
+  }
+  void SaveFile(std::u16string_view path, const platform::MemoryStream& content) override {
+    BootstrapHost::SaveFile(path, content);
+    Log("save " + Name(path));
+  }
+  void WriteProfileString(std::u16string_view iniPath, std::u16string_view section,
+                          std::u16string_view key, std::u16string_view value) override {
+    BootstrapHost::WriteProfileString(iniPath, section, key, value);
+    Log("ini " + Name(iniPath));
+  }
+  void WriteDatabaseList(std::u16string_view path, const TOptionsDb& list) override {
+    BootstrapHost::WriteDatabaseList(path, list);
+    Log("list " + Name(path));
+  }
+
+  std::vector<std::string> Events;
+  std::vector<Start> Starts;
+  std::vector<fs::path> DatabaseFiles;  // checked to be closed when a program starts
+
+ private:
+  // Paths in the home folder by their name alone.
+  std::string Name(std::u16string_view path) const {
+    return platform::ToUtf8(path.starts_with(HomeDir) ? path.substr(HomeDir.size()) : path);
+  }
+  void Log(std::string event) { Events.push_back(std::move(event)); }
+
+  std::u16string HomeDir;
+};
+
+std::vector<std::uint8_t> Bytes(std::string_view text) {
+  return {text.begin(), text.end()};
+}
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteText(const fs::path& file, std::string_view text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// The three programs of both families, each holding its own name as content.
+std::vector<FileToStore> AllPrograms(std::string_view origin) {
+  std::vector<FileToStore> files;
+  for (const char16_t* name : {u"Lumb.Lumb.exe", u"Lumb.PrintB.exe", u"Lumb.Loader.exe",
+                               u"Lumb.Lumx.exe", u"Lumb.PrintX.exe", u"Lumb.LoaderX.exe"}) {
+    files.push_back({name, Bytes(std::string(origin) + " " + platform::ToUtf8(name))});
+  }
+  return files;
+}
+
+constexpr std::u16string_view kNoGroupOne = u"Не нашли БД группы 1 (EN_VYR или KZ_VYR или RU_VYR)";
+
+class RunBootstrapTest : public ::testing::Test {
+ protected:
+  RunBootstrapTest() {
+    fs::create_directories(Program());
+    fs::create_directories(Home());
+  }
+
+  fs::path Program() const { return Root.Path() / "program"; }
+  fs::path Home() const { return Root.Path() / "home"; }
+
+  LauncherContext Context(std::u16string_view exeFileName) const {
+    LauncherContext context;
+    context.ExeDir = platform::FromPath(Program()) + platform::kPathSeparator;
+    context.ExeFileName = exeFileName;
+    context.BaseName = exeFileName;
+    context.Role = SelectRole(exeFileName);
+    context.HomeDir = platform::FromPath(Home()) + platform::kPathSeparator;
+    context.TempDir = platform::FromPath(Root.Path() / "temp") + platform::kPathSeparator;
+    return context;
+  }
+
+  std::u16string DatabaseFolder(std::u16string_view name) const {
+    return platform::FromPath(Program() / "Db" / platform::ToPath(name)) + platform::kPathSeparator;
+  }
+  fs::path DatabaseFile(std::u16string_view name, std::string_view extension) const {
+    return Program() / "Db" / platform::ToPath(name) /
+           (platform::ToUtf8(name) + std::string(extension));
+  }
+
+  // Writes the database and lists it in the list files of both families.
+  void AddDatabase(std::u16string_view name, std::int32_t group,
+                   const std::vector<FileToStore>& files) {
+    WriteInstalledDatabase(DatabaseFolder(name), name, group, files);
+    for (const char* extension : {".dbo", ".dbt", ".dbi"}) {
+      Host.DatabaseFiles.push_back(DatabaseFile(name, extension));
+    }
+    ListDatabase(name);
+  }
+  void ListDatabase(std::u16string_view name) {
+    for (const char* list : {"Vyr6.db.ini", "Vyr7.db.ini"}) {
+      AddDatabaseToList(platform::FromPath(Program() / list), name);
+    }
+  }
+
+  // A stored-file record under a name that the writing side would not store.
+  void PutStoredRecord(std::u16string_view database, std::u16string_view name,
+                       const std::vector<std::uint8_t>& content) {
+    TDocFile document(platform::FromPath(DatabaseFile(database, ".dbo")), 0);
+    ASSERT_EQ(document.GetStatus(), 0);
+    RecordKey key;
+    key.SetTag(kStoredFileTag);
+    ASSERT_TRUE(key.SetName(name));
+    ASSERT_EQ(PutRecord(document, key, content), 0);
+  }
+
+  bool Run(std::u16string_view exeFileName, const std::vector<std::u16string>& parameters = {}) {
+    return RunBootstrap(Context(exeFileName), parameters, Host, ErrorMessage);
+  }
+
+  // Names of the files in the home folder.
+  std::set<std::string> HomeFiles() const {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Home())) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  TempDir Root;
+  RecordingHost Host{platform::FromPath(Root.Path() / "home") + platform::kPathSeparator};
+  std::u16string ErrorMessage;
+};
+
+TEST_F(RunBootstrapTest, EmptyListBeepsAndNamesTheHomeFolderLeavingTheChildListAlone) {
+  WriteText(Home() / "Lumb.prog.ini", "[Other]\nKey=kept\n");
+  WriteText(Home() / "Lumb.db.ini", "[Old]\nPathDb=old\n");
+
+  EXPECT_FALSE(Run(u"Vyr6"));
+
+  EXPECT_EQ(ErrorMessage, u"БД не найдены!!!" + Context(u"Vyr6").HomeDir);
+  EXPECT_EQ(Host.Events, (std::vector<std::string>{"ini Lumb.prog.ini", "beep 16"}));
+  EXPECT_EQ(ReadText(Home() / "Lumb.db.ini"), "[Old]\nPathDb=old\n");
+  const std::string settings = ReadText(Home() / "Lumb.prog.ini");
+  EXPECT_NE(settings.find("[Other]\nKey=kept\n"), std::string::npos);
+  EXPECT_NE(settings.find("[Lumx]"), std::string::npos);
+  EXPECT_NE(settings.find("TempPath=" + (Root.Path() / "temp").string() + "/"), std::string::npos);
+}
+
+TEST_F(RunBootstrapTest, NoDatabaseOfGroupOneRewritesTheChildListAndCopiesNothing) {
+  WriteText(Home() / "Lumb.db.ini", "[Removed]\nPathDb=gone\n");
+  ListDatabase(u"MISSING");
+  AddDatabase(u"ARCHIVE", 2, AllPrograms("group 2"));
+  AddDatabase(u"EMPTY", 0, AllPrograms("group 0"));
+
+  EXPECT_FALSE(Run(u"Start"));
+
+  EXPECT_EQ(ErrorMessage, kNoGroupOne);
+  EXPECT_EQ(Host.Events, (std::vector<std::string>{"ini Lumb.prog.ini", "remove Lumb.db.ini",
+                                                   "list Lumb.db.ini"}));
+  EXPECT_EQ(HomeFiles(), (std::set<std::string>{"Lumb.prog.ini", "Lumb.db.ini"}));
+  const std::string list = ReadText(Home() / "Lumb.db.ini");
+  EXPECT_EQ(list.find("Removed"), std::string::npos);
+  EXPECT_LT(list.find("[MISSING]"), list.find("[ARCHIVE]"));
+  EXPECT_LT(list.find("[ARCHIVE]"), list.find("[EMPTY]"));
+}
+
+TEST_F(RunBootstrapTest, ProgramsComeFromTheFirstGroupOneDatabaseInListOrder) {
+  AddDatabase(u"ARCHIVE", 2, AllPrograms("group 2"));
+  std::vector<FileToStore> first = AllPrograms("first");
+  first.push_back({u"first.dll", Bytes("first library")});
+  AddDatabase(u"RU_VYR", 1, first);
+  std::vector<FileToStore> second = AllPrograms("second");
+  second.push_back({u"second.dll", Bytes("second library")});
+  AddDatabase(u"EN_VYR", 1, second);
+
+  EXPECT_TRUE(Run(u"Vyr67"));
+
+  EXPECT_EQ(ErrorMessage, u"");
+  EXPECT_EQ(Host.Events,
+            (std::vector<std::string>{"ini Lumb.prog.ini", "list Lumb.db.ini", "save Lumb.Lumx.exe",
+                                      "save Lumb.LoaderX.exe", "save Lumb.PrintX.exe",
+                                      "save first.dll", "start Lumb.Lumx.exe"}));
+  EXPECT_EQ(ReadText(Home() / "Lumb.Lumx.exe"), "first Lumb.Lumx.exe");
+  EXPECT_EQ(ReadText(Home() / "Lumb.PrintX.exe"), "first Lumb.PrintX.exe");
+  ASSERT_EQ(Host.Starts.size(), 1u);
+  EXPECT_EQ(Host.Starts[0].File, Context(u"Vyr67").HomeDir + u"Lumb.Lumx.exe");
+  EXPECT_EQ(Host.Starts[0].Parameters, u"");
+  EXPECT_FALSE(Host.Starts[0].DatabaseStillOpen);
+}
+
+TEST_F(RunBootstrapTest, StopsAtTheFirstGroupOneDatabaseEvenWithoutThePrograms) {
+  WriteText(Home() / "Lumb.LoaderX.exe", "older loader");
+  AddDatabase(u"RU_VYR", 1, {{u"other.txt", Bytes("no programs here")}});
+  AddDatabase(u"EN_VYR", 1, AllPrograms("later"));
+
+  EXPECT_FALSE(Run(u"Tavra67", {u"2"}));
+
+  EXPECT_EQ(ErrorMessage, u"Lumb.LoaderX.exe не найден!!!");
+  EXPECT_EQ(HomeFiles(), (std::set<std::string>{"Lumb.prog.ini", "Lumb.db.ini"}));
+  EXPECT_TRUE(Host.Starts.empty());
+
+  ErrorMessage.clear();
+  EXPECT_FALSE(Run(u"Vyr6"));
+  EXPECT_EQ(ErrorMessage, u"Lumb.Lumx.exe не найден!!!");
+}
+
+TEST_F(RunBootstrapTest, DatabaseThatDoesNotOpenIsPassedOver) {
+  struct Damage {
+    const char* Name;
+    std::function<void(const fs::path& dbo, const fs::path& dbt, const fs::path& dbi)> Apply;
+  };
+  const Damage damages[] = {
+      {"document file missing", [](auto& dbo, auto&, auto&) { fs::remove(dbo); }},
+      {"ids file missing", [](auto&, auto& dbt, auto&) { fs::remove(dbt); }},
+      {"dictionary file missing", [](auto&, auto&, auto& dbi) { fs::remove(dbi); }},
+      {"document file not a database",
+       [](auto& dbo, auto&, auto&) { WriteText(dbo, "not a database at all"); }},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.Name);
+    fs::remove_all(Program());
+    fs::remove_all(Home());
+    fs::create_directories(Home());
+    AddDatabase(u"BROKEN", 1, AllPrograms("broken"));
+    damage.Apply(DatabaseFile(u"BROKEN", ".dbo"), DatabaseFile(u"BROKEN", ".dbt"),
+                 DatabaseFile(u"BROKEN", ".dbi"));
+    AddDatabase(u"RU_VYR", 1, AllPrograms("good"));
+
+    EXPECT_TRUE(Run(u"Start"));
+    EXPECT_EQ(ReadText(Home() / "Lumb.Lumb.exe"), "good Lumb.Lumb.exe");
+  }
+}
+
+TEST_F(RunBootstrapTest, ProgramInUseStaysAndIsStartedAgain) {
+  const FileHolder::Use uses[] = {FileHolder::Use::Execute, FileHolder::Use::Open};
+  const std::vector<std::uint8_t> sleeper = ReadFileBytes("/bin/sleep");
+  AddDatabase(u"RU_VYR", 1, AllPrograms("stored"));
+  for (const FileHolder::Use use : uses) {
+    SCOPED_TRACE(static_cast<int>(use));
+    const fs::path running = Home() / "Lumb.Lumx.exe";
+    fs::remove(running);
+    fs::copy_file("/bin/sleep", running);
+    fs::permissions(running, fs::perms::owner_exec, fs::perm_options::add);
+    const FileHolder holder(running, use, {"1000"});
+    Host.Starts.clear();
+
+    EXPECT_TRUE(Run(u"Vyr6"));
+
+    EXPECT_EQ(ReadFileBytes(running), sleeper);
+    EXPECT_EQ(ReadText(Home() / "Lumb.LoaderX.exe"), "stored Lumb.LoaderX.exe");
+    ASSERT_EQ(Host.Starts.size(), 1u);
+    EXPECT_EQ(Host.Starts[0].File, platform::FromPath(running));
+  }
+}
+
+TEST_F(RunBootstrapTest, OnlyStoredLibrariesAreCopiedOutBesideThePrograms) {
+  std::vector<FileToStore> files = AllPrograms("stored");
+  for (const char16_t* name :
+       {u"abc.dll", u"z.dll", u"abc.dll.bak", u"nodot", u"readme.txt", u"dll", u"x.dllx"}) {
+    files.push_back({name, Bytes(platform::ToUtf8(name))});
+  }
+  AddDatabase(u"RU_VYR", 1, files);
+  // A name listed with capitals is read under its lower-cased name.
+  PutStoredRecord(u"RU_VYR", u"abc.DLL", Bytes("upper"));
+
+  EXPECT_TRUE(Run(u"Start"));
+
+  EXPECT_EQ(HomeFiles(), (std::set<std::string>{"Lumb.prog.ini", "Lumb.db.ini", "Lumb.Lumb.exe",
+                                                "Lumb.Loader.exe", "Lumb.PrintB.exe", "abc.DLL",
+                                                "abc.dll", "z.dll"}));
+  EXPECT_EQ(ReadText(Home() / "abc.DLL"), "abc.dll");
+}
+
+TEST(LoaderParameterTextTest, FirstFiveParametersEachAfterABlank) {
+  struct Case {
+    std::vector<std::u16string> Parameters;
+    std::u16string_view Text;
+  };
+  const Case cases[] = {
+      {{}, u"0"},
+      {{u"2", u"ru", u"6"}, u" 2 ru 6"},
+      {{u"1", u"2", u"3", u"4", u"5", u"6", u"7"}, u" 1 2 3 4 5"},
+      {{u"a b", u"c"}, u" a b c"},
+      {{u""}, u" "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LoaderParameterText(c.Parameters), c.Text);
+  }
+}
+
+TEST_F(RunBootstrapTest, NameDecidesSectionProgramAndParameters) {
+  struct Case {
+    std::u16string_view ExeFileName;
+    std::string_view Section;
+    std::u16string_view Started;
+    std::u16string_view Parameters;
+  };
+  const Case cases[] = {
+      {u"Tavra67", "[Lumx]", u"Lumb.LoaderX.exe", u" 2 ru 6"},
+      {u"Tavra6", "[Lumx]", u"Lumb.LoaderX.exe", u" 2 ru 6"},
+      {u"Vyr67", "[Lumx]", u"Lumb.Lumx.exe", u""},
+      {u"Vyr6", "[Lumx]", u"Lumb.Lumx.exe", u""},
+      {u"tavra6", "[Lumb]", u"Lumb.Lumb.exe", u""},
+      {u"Start", "[Lumb]", u"Lumb.Lumb.exe", u""},
+  };
+  AddDatabase(u"RU_VYR", 1, AllPrograms("stored"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::ToUtf8(c.ExeFileName));
+    fs::remove_all(Home());
+    fs::create_directories(Home());
+    Host.Starts.clear();
+
+    EXPECT_TRUE(Run(c.ExeFileName, {u"2", u"ru", u"6"}));
+
+    const LauncherRole role = SelectRole(c.ExeFileName);
+    EXPECT_EQ(ReadText(Home() / platform::ToPath(role.PrintExe)),
+              "stored " + platform::ToUtf8(role.PrintExe));
+    EXPECT_NE(ReadText(Home() / "Lumb.prog.ini").find(c.Section), std::string::npos);
+    ASSERT_EQ(Host.Starts.size(), 1u);
+    EXPECT_EQ(Host.Starts[0].File, Context(c.ExeFileName).HomeDir + std::u16string(c.Started));
+    EXPECT_EQ(Host.Starts[0].Parameters, c.Parameters);
+  }
+}
+
+TEST_F(RunBootstrapTest, LoaderWithoutParametersGetsZero) {
+  AddDatabase(u"RU_VYR", 1, AllPrograms("stored"));
+  EXPECT_TRUE(Run(u"Tavra6"));
+  ASSERT_EQ(Host.Starts.size(), 1u);
+  EXPECT_EQ(Host.Starts[0].Parameters, u"0");
+}
+
+// Every file below the folder, by its path relative to it.
+std::set<std::string> FilesBelow(const fs::path& folder) {
+  std::set<std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    files.insert(fs::relative(entry.path(), folder).string());
+  }
+  return files;
+}
+
+TEST_F(RunBootstrapTest, UnsafeStoredNamesAreNeverWrittenAndTheLaunchGoesOn) {
+  const std::u16string unsafeNames[] = {
+      u"../x.dll", u"..\\x.dll", u"a\\..\\..\\x.dll", u"a/../../x.dll",
+      u"/x.dll",   u"\\x.dll",   u"C:\\x.dll",        u"",
+      u".",        u"..",        u"x\u0001.dll",      u"x\n.dll"};
+  AddDatabase(u"RU_VYR", 1, AllPrograms("stored"));
+  for (const std::u16string& name : unsafeNames) {
+    PutStoredRecord(u"RU_VYR", name, Bytes("escaped"));
+  }
+  {
+    TDocFile document(platform::FromPath(DatabaseFile(u"RU_VYR", ".dbo")), 0);
+    std::vector<std::u16string> listed;
+    ASSERT_EQ(document.ListStoredFiles(listed), 0);
+    // Every name reaches the copy rule; an empty one the listing passes over.
+    for (const std::u16string& name : unsafeNames) {
+      if (name.empty()) continue;
+      EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end())
+          << "[" << platform::ToUtf8(name) << "]";
+    }
+  }
+  fs::create_directories(Home() / "a");
+  const std::set<std::string> before = FilesBelow(Root.Path());
+
+  EXPECT_TRUE(Run(u"Vyr6"));
+
+  std::set<std::string> added;
+  for (const std::string& file : FilesBelow(Root.Path())) {
+    if (!before.contains(file)) added.insert(file);
+  }
+  EXPECT_EQ(added,
+            (std::set<std::string>{"home/Lumb.prog.ini", "home/Lumb.db.ini", "home/Lumb.Lumx.exe",
+                                   "home/Lumb.LoaderX.exe", "home/Lumb.PrintX.exe"}));
+  EXPECT_FALSE(fs::exists("/x.dll"));
+  EXPECT_FALSE(fs::exists(Root.Path().parent_path() / "x.dll"));
+  EXPECT_EQ(Host.Starts.size(), 1u);
+}
+
+TEST_F(RunBootstrapTest, FailedWriteEndsTheRunWithoutAMessage) {
+  AddDatabase(u"RU_VYR", 1, AllPrograms("stored"));
+  // A folder where the print program should be written.
+  fs::create_directories(Home() / "Lumb.PrintX.exe");
+  try {
+    Run(u"Vyr6");
+    FAIL() << "no error raised";
+  } catch (const platform::PlatformError& error) {
+    EXPECT_EQ(
+        std::string(error.what())
+            .rfind("Cannot create file \"" + (Home() / "Lumb.PrintX.exe").string() + "\". ", 0),
+        0u)
+        << error.what();
+  }
+  EXPECT_EQ(ErrorMessage, u"");
+  EXPECT_TRUE(Host.Starts.empty());
+
+  // A home folder below a regular file: the first write already fails.
+  WriteText(Root.Path() / "file", "");
+  LauncherContext context = Context(u"Vyr6");
+  context.HomeDir = platform::FromPath(Root.Path() / "file" / "home") + platform::kPathSeparator;
+  EXPECT_THROW(RunBootstrap(context, {}, Host, ErrorMessage), platform::PlatformError);
+  EXPECT_EQ(ErrorMessage, u"");
+}
+
+}  // namespace

@@ -33,7 +33,9 @@ const QColor kBackground(170, 203, 226);
 const QColor kTitleText(43, 68, 101);
 
 void SetCaption(QWidget* control, const QString& text) {
-  if (auto* label = qobject_cast<QLabel*>(control)) {
+  if (auto* title = dynamic_cast<TRecessedLabel*>(control)) {
+    title->setText(text);  // the title keeps its band's size
+  } else if (auto* label = qobject_cast<QLabel*>(control)) {
     label->setText(text);
     label->adjustSize();
   } else if (auto* button = qobject_cast<QPushButton*>(control)) {

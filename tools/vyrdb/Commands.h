@@ -1,0 +1,51 @@
+// The commands of the admin tool as functions over parsed options. Each writes
+// its report to out and raises CommandError (one line) when it fails; nothing
+// is left half-written on disk. Single-threaded.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+struct CreateOptions {
+  std::string Database;  // DIR/NAME
+  std::int32_t Group = 1;
+  bool Force = false;  // replace an existing set
+};
+void CreateCommand(const CreateOptions& options, std::ostream& out);
+
+struct StoreOptions {
+  std::string Database;
+  std::vector<std::string> Files;
+  std::string As;  // stored name for a single file; empty: the file's own name
+};
+void StoreCommand(const StoreOptions& options, std::ostream& out);
+
+struct ListOptions {
+  std::string Database;
+  bool Json = false;
+};
+void ListCommand(const ListOptions& options, std::ostream& out);
+
+struct ExtractOptions {
+  std::string Database;
+  std::string Name;
+  std::string Output;  // empty: the stored name in the current folder
+};
+// progress: where to draw a progress bar for large files, or null for none.
+void ExtractCommand(const ExtractOptions& options, std::ostream& out, std::ostream* progress);
+
+struct InfoOptions {
+  std::string Database;
+};
+void InfoCommand(const InfoOptions& options, std::ostream& out);
+
+// The name `check` takes the program as when no --as is given.
+inline constexpr const char* kDefaultCheckedProgram = "Vyr6";
+
+struct CheckOptions {
+  std::string ProgramFolder;
+  std::string As = kDefaultCheckedProgram;  // a launcher role name, or "Tavra7"
+};
+void CheckCommand(const CheckOptions& options, std::ostream& out);

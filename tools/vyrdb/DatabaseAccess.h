@@ -1,0 +1,22 @@
+// Opening the installed database a command works on, and turning the storage
+// library's two-line error texts into the one-line messages of the tool.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "DatabaseName.h"
+
+class TDbClass;
+
+// The set opened (writable: for store), or CommandError "cannot open <DB>:
+// <error text> (status <n>)".
+std::unique_ptr<TDbClass> OpenDatabase(const DatabaseName& database, bool writable);
+
+// The text as UTF-8 with its lines joined by a blank.
+std::string OneLine(std::u16string_view text);
+
+// A name read from a database as UTF-8 fit for a terminal: control characters
+// (which other writers may have stored) become "?".
+std::string Printable(std::u16string_view text);

@@ -1,0 +1,240 @@
+// create, store, list, extract and info run as functions on real databases.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+
+#include "CommandError.h"
+#include "Commands.h"
+#include "Dbclass.h"
+#include "DescriptorRecord.h"
+#include "PlatformError.h"
+#include "ProgressBar.h"
+#include "StorageWriter.h"
+#include "StoredFileChunks.h"
+#include "TempDir.h"
+#include "Text.h"
+#include "VyrdbTestSupport.h"
+
+namespace fs = std::filesystem;
+using vyrdbtest::ReadBytes;
+using vyrdbtest::SnapshotTree;
+using vyrdbtest::WriteBytes;
+
+namespace {
+
+// Bytes that compress somewhat, like programs: runs and noise.
+std::vector<std::uint8_t> SampleBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] =
+        (i / 64) % 3 == 0 ? static_cast<std::uint8_t>(i) : static_cast<std::uint8_t>(random());
+  }
+  return bytes;
+}
+
+class DatabaseCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CreateCommand({Db(), 1, false}, Out); }
+
+  std::string Db() const { return (Dir.Path() / "RU_VYR").string(); }
+  std::string File(const std::string& name) const { return (Dir.Path() / name).string(); }
+
+  std::string Put(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    WriteBytes(File(name), bytes);
+    return File(name);
+  }
+
+  nlohmann::json ListJson() {
+    std::ostringstream json;
+    ListCommand({Db(), true}, json);
+    return nlohmann::json::parse(json.str());
+  }
+
+  // The stored names as the table lists them.
+  std::vector<std::string> StoredNames() {
+    std::vector<std::string> names;
+    for (const auto& file : ListJson()) names.push_back(file["name"]);
+    return names;
+  }
+
+  TempDir Dir;
+  std::ostringstream Out;
+};
+
+TEST_F(DatabaseCommandsTest, StoreListExtractRoundTripsByteForByte) {
+  struct Case {
+    std::size_t Size;
+    unsigned Chunks;
+  };
+  const Case cases[] = {{0, 1},     {1, 1},     {31999, 1},      {32000, 1},
+                        {32001, 2}, {64000, 2}, {5'000'000, 157}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Size);
+    const std::string name = "file" + std::to_string(c.Size) + ".bin";
+    const auto bytes = SampleBytes(c.Size, static_cast<unsigned>(c.Size));
+    StoreCommand({Db(), {Put(name, bytes)}, ""}, Out);
+
+    bool listed = false;
+    for (const auto& file : ListJson()) {
+      if (file["name"] != name) continue;
+      listed = true;
+      EXPECT_EQ(file["size"], c.Size);
+      EXPECT_EQ(file["chunks"], c.Chunks);
+    }
+    EXPECT_TRUE(listed);
+
+    ExtractCommand({Db(), name, File("out.bin")}, Out, nullptr);
+    EXPECT_EQ(ReadBytes(File("out.bin")), bytes);
+    // The chunk-by-chunk read behind the progress bar gives the same bytes.
+    std::ostringstream progress;
+    ExtractCommand({Db(), name, File("out-progress.bin")}, Out, &progress);
+    EXPECT_EQ(ReadBytes(File("out-progress.bin")), bytes);
+    EXPECT_EQ(progress.str().empty(), c.Size < kProgressBarThreshold);
+  }
+}
+
+TEST_F(DatabaseCommandsTest, StoringAgainReplacesTheOlderVersionWholeWithNoStaleChunk) {
+  StoreCommand({Db(), {Put("Lumb.Lumb.exe", SampleBytes(96001, 1))}, ""}, Out);  // 4 chunks
+  StoreCommand({Db(), {Put("new.exe", {42})}, "LUMB.lumb.exe"}, Out);
+
+  const auto list = ListJson();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["name"], "lumb.lumb.exe");
+  EXPECT_EQ(list[0]["chunks"], 1);
+  TDbClass database(Dir.Folder(), u"RU_VYR", false);
+  std::vector<std::uint8_t> chunk;
+  for (std::uint32_t stale = 1; stale <= 3; ++stale) {
+    EXPECT_EQ(ReadStoredChunk(*database.GetDocFile(), u"lumb.lumb.exe", 0, stale, chunk),
+              kStatusNotFound);
+  }
+  ExtractCommand({Db(), "Lumb.Lumb.exe", File("out.exe")}, Out, nullptr);
+  EXPECT_EQ(ReadBytes(File("out.exe")), std::vector<std::uint8_t>{42});
+}
+
+TEST_F(DatabaseCommandsTest, StoredNamesAreLoweredAndBadOnesRefusedBeforeAnythingIsStored) {
+  const std::string good = Put("good.dll", {1});
+  struct Case {
+    std::string As;
+    bool Accepted;
+    std::string Stored;
+  };
+  const Case cases[] = {
+      {std::string(30, 'A'), true, std::string(30, 'a')},
+      {std::string(31, 'b'), true, std::string(31, 'b')},
+      {std::string(32, 'c'), false, ""},
+      {"a/b.dll", false, ""},
+      {"..", false, ""},
+      {"tab\tname", false, ""},
+      {"Кир.DLL", true, "Кир.dll"},  // only A to Z are lowered
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.As);
+    if (c.Accepted) {
+      StoreCommand({Db(), {good}, c.As}, Out);
+      const auto names = StoredNames();
+      EXPECT_NE(std::find(names.begin(), names.end(), c.Stored), names.end());
+    } else {
+      const auto before = StoredNames();
+      EXPECT_THROW(StoreCommand({Db(), {good}, c.As}, Out), CommandError);
+      EXPECT_EQ(StoredNames(), before);
+    }
+  }
+
+  // One bad name among several files: none of them is stored.
+  const auto before = StoredNames();
+  const std::string tooLong = Put(std::string(32, 'd'), {2});
+  EXPECT_THROW(StoreCommand({Db(), {Put("first.dll", {3}), tooLong}, ""}, Out), CommandError);
+  EXPECT_THROW(StoreCommand({Db(), {good, File("missing.dll")}, ""}, Out), CommandError);
+  EXPECT_THROW(StoreCommand({Db(), {good, good}, "two.dll"}, Out), CommandError);
+  EXPECT_EQ(StoredNames(), before);
+}
+
+TEST_F(DatabaseCommandsTest, CreateKeepsAnExistingSetUnlessForced) {
+  StoreCommand({Db(), {Put("a.dll", {1})}, ""}, Out);
+  const auto before = SnapshotTree(Dir.Path());
+  EXPECT_THROW(CreateCommand({Db(), 2, false}, Out), CommandError);
+  EXPECT_EQ(SnapshotTree(Dir.Path()), before);
+
+  // A folder where one of the files would go: the old set stays whole.
+  fs::create_directory(Dir.Path() / "OTHER.dbi");
+  WriteBytes(Dir.Path() / "OTHER.dbo", {9});
+  const auto withOther = SnapshotTree(Dir.Path());
+  EXPECT_THROW(CreateCommand({File("OTHER"), 1, true}, Out), CommandError);
+  EXPECT_EQ(SnapshotTree(Dir.Path()), withOther);
+
+  CreateCommand({Db(), 2, true}, Out);
+  TDbClass database(Dir.Folder(), u"RU_VYR", false);
+  ASSERT_EQ(database.GetStatus(), 0);
+  EXPECT_EQ(database.GetDescriptor().Group(), 2);
+  EXPECT_TRUE(StoredNames().empty());
+  for (const auto& entry : fs::directory_iterator(Dir.Path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".vyrdb-new-"), std::string::npos);
+  }
+}
+
+TEST_F(DatabaseCommandsTest, ExtractRefusesWhatItCannotDoAndWritesNothing) {
+  StoreCommand({Db(), {Put("a.dll", {1, 2})}, ""}, Out);
+  WriteBytes(Dir.Path() / "plain", {0});
+  const auto before = SnapshotTree(Dir.Path());
+  EXPECT_THROW(ExtractCommand({Db(), "b.dll", File("b.dll")}, Out, nullptr), CommandError);
+  EXPECT_THROW(ExtractCommand({Db(), std::string(32, 'a'), File("x")}, Out, nullptr), CommandError);
+  EXPECT_THROW(ExtractCommand({File("NONE"), "a.dll", File("x")}, Out, nullptr), CommandError);
+  EXPECT_THROW(ExtractCommand({Db(), "a.dll", File("plain/a.dll")}, Out, nullptr),
+               platform::PlatformError);
+  EXPECT_EQ(SnapshotTree(Dir.Path()), before);
+
+  // A folder given with -o receives the stored name.
+  fs::create_directory(Dir.Path() / "out");
+  ExtractCommand({Db(), "A.DLL", File("out")}, Out, nullptr);
+  EXPECT_EQ(ReadBytes(Dir.Path() / "out" / "a.dll"), (std::vector<std::uint8_t>{1, 2}));
+}
+
+TEST_F(DatabaseCommandsTest, ExtractNeverUsesAnUnsafeStoredNameAsAPath) {
+  // Another writer stored a name that climbs out of the folder.
+  {
+    TDbClass database(Dir.Folder(), u"RU_VYR", true);
+    const auto key = MakeStoredFileKey(0, u"../evil.dll", 0);
+    ASSERT_TRUE(key);
+    const std::vector<std::uint8_t> content{7};
+    ASSERT_EQ(PutRecord(*database.GetDocFile(), *key, content), 0);
+  }
+  fs::create_directory(Dir.Path() / "out");
+  EXPECT_THROW(ExtractCommand({Db(), "../evil.dll", File("out")}, Out, nullptr), CommandError);
+  EXPECT_FALSE(fs::exists(Dir.Path() / "evil.dll"));
+  ExtractCommand({Db(), "../evil.dll", File("out/safe.dll")}, Out, nullptr);
+  EXPECT_EQ(ReadBytes(Dir.Path() / "out" / "safe.dll"), std::vector<std::uint8_t>{7});
+}
+
+TEST_F(DatabaseCommandsTest, InfoShowsTheGroupAndFieldsOrWhyTheSetDoesNotOpen) {
+  {
+    TDbClass database(Dir.Folder(), u"RU_VYR", true);
+    DescriptorRecord record;
+    record.SetGroup(1);
+    const std::u16string title = u"Русская БД";
+    for (std::size_t i = 0; i < title.size(); ++i) {
+      record.Bytes[2 * i] = static_cast<std::uint8_t>(title[i]);
+      record.Bytes[2 * i + 1] = static_cast<std::uint8_t>(title[i] >> 8);
+    }
+    record.Bytes[1084] = 'X';  // the field zeroed on reading
+    ASSERT_EQ(StoreDescriptor(*database.GetDocFile(), record), 0);
+  }
+  std::ostringstream info;
+  InfoCommand({Db()}, info);
+  EXPECT_NE(info.str().find("status: 0\ngroup: 1\n"), std::string::npos) << info.str();
+  EXPECT_NE(info.str().find("bytes 0-31: \"Русская БД\""), std::string::npos) << info.str();
+  EXPECT_NE(info.str().find("bytes 1084-1447 (zeroed on reading): \"\""), std::string::npos);
+
+  fs::remove(Dir.Path() / "RU_VYR.dbt");
+  std::ostringstream failed;
+  EXPECT_THROW(InfoCommand({Db()}, failed), CommandError);
+  EXPECT_NE(failed.str().find("status: 2\nerror text:\nError File " + File("RU_VYR.dbt") +
+                              " ( 2 )\nDb::open: "),
+            std::string::npos)
+      << failed.str();
+}
+
+}  // namespace

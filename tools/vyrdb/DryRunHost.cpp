@@ -1,0 +1,210 @@
+#include "DryRunHost.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "Files.h"
+#include "MemoryStream.h"
+#include "PlatformError.h"
+#include "Text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Utf8(std::u16string_view text) {
+  return platform::ToUtf8(text);
+}
+
+// One spelling per path, so that "a//b/" and "a/b" share their pretend state.
+std::string PathKey(std::u16string_view path) {
+  std::string key = platform::ToPath(path).lexically_normal().string();
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  return key;
+}
+
+std::string ParentKey(const std::string& key) {
+  const std::string parent = fs::path(key).parent_path().string();
+  return parent.empty() ? "." : parent;
+}
+
+bool RealEntryExists(const std::string& key) {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(key, ignored));
+}
+
+std::string ErrorText(int error) {
+  return std::generic_category().message(error);
+}
+
+}  // namespace
+
+void DryRunHost::Observe() {
+  CurrentSource = Probe ? Probe() : std::nullopt;
+  if (CurrentSource) LastSeenSource = CurrentSource;
+}
+
+void DryRunHost::Record(std::string line) {
+  if (CurrentSource && CurrentSource != HeadedSource) {
+    Lines.push_back("from the database " + *CurrentSource + ":");
+  }
+  HeadedSource = CurrentSource;
+  Lines.push_back(std::move(line));
+}
+
+void DryRunHost::RecordWrite(const std::string& path, const std::string& what) {
+  if (!Lines.empty() && Lines.back() == "would delete " + path) {
+    Lines.back() = "would replace " + what;
+  } else {
+    Record("would write " + what);
+  }
+}
+
+bool DryRunHost::PretendFolderExists(const std::string& key) const {
+  std::error_code ignored;
+  return Folders.contains(key) || fs::is_directory(key, ignored);
+}
+
+bool DryRunHost::CanCreateFolder(const std::string& key) const {
+  std::string current = key;
+  while (!PretendFolderExists(current)) {
+    if (RealEntryExists(current)) return false;  // a file or a dangling link in the way
+    const std::string parent = ParentKey(current);
+    if (parent == current) return false;
+    current = parent;
+  }
+  return true;
+}
+
+bool DryRunHost::CanCreateFile(const std::string& key, std::string& reason) const {
+  if (PretendFolderExists(key)) {
+    reason = ErrorText(EISDIR);
+    return false;
+  }
+  const std::string parent = ParentKey(key);
+  if (!PretendFolderExists(parent)) {
+    reason = ErrorText(RealEntryExists(parent) ? ENOTDIR : ENOENT);
+    return false;
+  }
+  return true;
+}
+
+void DryRunHost::ShowMessage(std::u16string_view title, std::u16string_view text) {
+  Observe();
+  Message = Utf8(title) + ": " + Utf8(text);
+  Record("would show " + Message);
+}
+
+void DryRunHost::Beep(unsigned type) {
+  Observe();
+  Record(type == kBeepError ? "would beep (error sound)" : "would beep (default sound)");
+}
+
+void DryRunHost::StartProgram(std::u16string_view file, std::u16string_view parameters) {
+  Observe();
+  Started = true;
+  Record("would start " + Utf8(file) +
+         (parameters.empty() ? " without parameters"
+                             : " with parameters \"" + Utf8(parameters) + "\""));
+}
+
+bool DryRunHost::FolderExists(std::u16string_view path) {
+  Observe();
+  return PretendFolderExists(PathKey(path));
+}
+
+bool DryRunHost::ForceFolders(std::u16string_view path) {
+  Observe();
+  const std::string key = PathKey(path);
+  if (PretendFolderExists(key)) return true;
+  if (!CanCreateFolder(key)) {
+    Record("could not create the folder " + Utf8(path));
+    return false;
+  }
+  for (std::string folder = key; !PretendFolderExists(folder); folder = ParentKey(folder)) {
+    Folders.insert(folder);
+  }
+  Record("would create the folder " + Utf8(path));
+  return true;
+}
+
+bool DryRunHost::ForceTempFolder(std::u16string_view path) {
+  Observe();
+  const std::string key = PathKey(path);
+  if (Folders.contains(key)) return true;
+  struct stat status {};
+  if (lstat(key.c_str(), &status) == 0) {
+    if (S_ISLNK(status.st_mode)) {
+      Record("would refuse the temporary folder " + Utf8(path) + ": it is a symlink");
+      return false;
+    }
+    if (S_ISDIR(status.st_mode) && status.st_uid != geteuid()) {
+      Record("would refuse the temporary folder " + Utf8(path) + ": it belongs to another user");
+      return false;
+    }
+  }
+  return ForceFolders(path);
+}
+
+bool DryRunHost::FileExists(std::u16string_view path) {
+  Observe();
+  const auto found = Files.find(PathKey(path));
+  if (found != Files.end()) return found->second == PretendFile::Written;
+  return platform::FileExists(path);
+}
+
+bool DryRunHost::RemoveFile(std::u16string_view path) {
+  Observe();
+  const std::string key = PathKey(path);
+  const auto found = Files.find(key);
+  if (found != Files.end()) {
+    if (found->second == PretendFile::Deleted) return false;
+  } else {
+    if (!platform::FileExists(path)) return false;
+    if (platform::IsFileInUse(path)) {
+      Record("would keep " + Utf8(path) + ": in use");
+      return false;
+    }
+  }
+  Files[key] = PretendFile::Deleted;
+  Record("would delete " + Utf8(path));
+  return true;
+}
+
+void DryRunHost::SaveFile(std::u16string_view path, const platform::MemoryStream& content) {
+  Observe();
+  const std::string key = PathKey(path);
+  std::string reason;
+  if (!CanCreateFile(key, reason)) {
+    throw platform::PlatformError("Cannot create file \"" + Utf8(path) + "\". " + reason);
+  }
+  RecordWrite(Utf8(path), Utf8(path) + " (" + std::to_string(content.Size()) + " bytes)");
+  Files[key] = PretendFile::Written;
+}
+
+void DryRunHost::WriteProfileString(std::u16string_view iniPath, std::u16string_view section,
+                                    std::u16string_view key, std::u16string_view value) {
+  Observe();
+  const std::string fileKey = PathKey(iniPath);
+  std::string reason;
+  if (!CanCreateFile(fileKey, reason)) {
+    throw platform::PlatformError("Unable to write to " + Utf8(iniPath));
+  }
+  Record("would write " + Utf8(key) + "=" + Utf8(value) + " into section [" + Utf8(section) +
+         "] of " + Utf8(iniPath));
+  Files[fileKey] = PretendFile::Written;
+}
+
+void DryRunHost::WriteDatabaseList(std::u16string_view path, const TOptionsDb& /*list*/) {
+  Observe();
+  const std::string key = PathKey(path);
+  std::string reason;
+  if (!CanCreateFile(key, reason))
+    throw platform::PlatformError("Unable to write to " + Utf8(path));
+  RecordWrite(Utf8(path), Utf8(path) + " (the database list above)");
+  Files[key] = PretendFile::Written;
+}

@@ -1,0 +1,115 @@
+// vyrdb extract: one stored file copied out byte for byte, saved atomically,
+// with a progress bar for large files when the caller gives a stream for it.
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "Bdbenvl.h"
+#include "CommandError.h"
+#include "Commands.h"
+#include "DatabaseAccess.h"
+#include "Dbclass.h"
+#include "Files.h"
+#include "MemoryStream.h"
+#include "ProgressBar.h"
+#include "RecordKey.h"
+#include "StoredFileChunks.h"
+#include "StoredFileCopy.h"
+#include "Text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsStored(TDocFile& document, const std::u16string& name) {
+  std::vector<std::u16string> names;
+  if (document.ListStoredFiles(names) != 0) {
+    throw CommandError("cannot list the stored files: " + OneLine(document.GetErrorText()));
+  }
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Where the file goes: -o FILE, the stored name inside -o FOLDER, or the
+// stored name in the current folder. A stored name that is not a plain file
+// name is never used as a path.
+fs::path OutputPath(const ExtractOptions& options, const std::u16string& name) {
+  fs::path output = platform::ToPath(platform::FromUtf8(options.Output));
+  std::error_code ignored;
+  if (!options.Output.empty() && !fs::is_directory(output, ignored)) return output;
+  if (!IsPlainFileName(name)) {
+    throw CommandError("the stored name '" + Printable(name) +
+                       "' is not a plain file name; give the file to write with -o FILE");
+  }
+  return output / platform::ToPath(name);
+}
+
+// The size the read will give: the last chunk is found by doubling, then
+// halving the chunk number. Only for the progress bar's total.
+std::uint64_t StoredFileSize(TDocFile& document, const std::u16string& name) {
+  std::vector<std::uint8_t> chunk;
+  const auto present = [&](std::uint32_t number) {
+    return ReadStoredChunk(document, name, 0, number, chunk) == 0;
+  };
+  if (!present(0)) {
+    document.SetStatus(0);
+    return 0;
+  }
+  std::uint32_t low = 0;  // present
+  std::uint32_t high = 1;
+  while (high < (1u << 31) && present(high)) {
+    low = high;
+    high *= 2;
+  }
+  while (high - low > 1) {
+    const std::uint32_t middle = low + (high - low) / 2;
+    (present(middle) ? low : high) = middle;
+  }
+  present(low);
+  document.SetStatus(0);
+  return std::uint64_t{low} * kChunkSize + chunk.size();
+}
+
+void ReadWithProgress(TDocFile& document, const std::u16string& name,
+                      platform::MemoryStream& stream, std::ostream& progressOut) {
+  const std::uint64_t total = StoredFileSize(document, name);
+  std::optional<ProgressBar> bar;
+  if (total >= kProgressBarThreshold) bar.emplace(progressOut, platform::ToUtf8(name), total);
+  ReadStoredFileChunks(document, name, 0, [&](std::span<const std::uint8_t> chunk) {
+    stream.Write(chunk.data(), chunk.size());
+    if (bar) bar->Update(stream.Size());
+  });
+  if (bar) bar->Finish();
+}
+
+}  // namespace
+
+void ExtractCommand(const ExtractOptions& options, std::ostream& out, std::ostream* progress) {
+  const DatabaseName database = ParseDatabaseName(options.Database);
+  const std::u16string name = platform::ToLowerAscii(platform::FromUtf8(options.Name));
+  if (name.size() > kMaxStoredNameLength) {
+    throw CommandError("'" + options.Name + "' is longer than " +
+                       std::to_string(kMaxStoredNameLength) + " units: no stored name is");
+  }
+  const auto opened = OpenDatabase(database, false);
+  TDocFile& document = *opened->GetDocFile();
+  if (!IsStored(document, name)) {
+    throw CommandError(Printable(name) + " is not stored in " +
+                       platform::ToUtf8(DatabasePath(database)));
+  }
+  const fs::path output = OutputPath(options, name);
+
+  platform::MemoryStream stream;
+  if (progress != nullptr) {
+    ReadWithProgress(document, name, stream, *progress);
+  } else {
+    opened->ReadFile(stream, name, 0);
+  }
+  if (document.GetStatus() != 0) {
+    throw CommandError("cannot read " + Printable(name) + ": " + OneLine(document.GetErrorText()));
+  }
+  platform::SaveFileAtomically(platform::FromPath(output), stream.Data());
+  out << "extracted " << Printable(name) << " (" << stream.Size() << " bytes) to "
+      << output.string() << '\n';
+}

@@ -1,0 +1,78 @@
+// vyrdb store: files stored under their lower-cased names, each replacing an
+// older version of that name whole. Every name and every file is checked and
+// read before the database is touched.
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <vector>
+
+#include "CommandError.h"
+#include "Commands.h"
+#include "DatabaseAccess.h"
+#include "Dbclass.h"
+#include "RecordKey.h"
+#include "StorageWriter.h"
+#include "StoredFileCopy.h"
+#include "Text.h"
+
+namespace {
+
+struct FileToStore {
+  std::u16string StoredName;
+  std::vector<std::uint8_t> Bytes;
+};
+
+std::u16string StoredNameFor(const StoreOptions& options, const std::string& file) {
+  const std::u16string given =
+      options.As.empty() ? platform::FromPath(platform::ToPath(platform::FromUtf8(file)).filename())
+                         : platform::FromUtf8(options.As);
+  const std::u16string name = platform::ToLowerAscii(given);
+  if (name.size() > kMaxStoredNameLength) {
+    throw CommandError("stored name '" + platform::ToUtf8(name) + "' is longer than " +
+                       std::to_string(kMaxStoredNameLength) + " units");
+  }
+  if (!IsPlainFileName(name)) {
+    throw CommandError("stored name '" + platform::ToUtf8(name) + "' is not a plain file name");
+  }
+  return name;
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& file) {
+  std::ifstream in(platform::ToPath(platform::FromUtf8(file)), std::ios::binary);
+  if (!in) throw CommandError("cannot read " + file + ": " + std::strerror(errno));
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+  if (in.bad()) throw CommandError("cannot read " + file + ": " + std::strerror(errno));
+  return bytes;
+}
+
+std::uint64_t ChunkCount(std::uint64_t size) {
+  return size == 0 ? 1 : (size + kChunkSize - 1) / kChunkSize;
+}
+
+}  // namespace
+
+void StoreCommand(const StoreOptions& options, std::ostream& out) {
+  const DatabaseName database = ParseDatabaseName(options.Database);
+  if (!options.As.empty() && options.Files.size() != 1) {
+    throw CommandError("--as names a single file, but " + std::to_string(options.Files.size()) +
+                       " were given");
+  }
+  std::vector<FileToStore> files;
+  for (const std::string& file : options.Files) {
+    files.push_back({StoredNameFor(options, file), ReadWholeFile(file)});
+  }
+
+  const auto opened = OpenDatabase(database, true);
+  TDocFile& document = *opened->GetDocFile();
+  for (const FileToStore& file : files) {
+    if (StoreFile(document, file.StoredName, file.Bytes) != 0) {
+      throw CommandError("cannot store " + platform::ToUtf8(file.StoredName) + ": " +
+                         OneLine(document.GetErrorText()));
+    }
+    out << "stored " << platform::ToUtf8(file.StoredName) << " (" << file.Bytes.size() << " bytes, "
+        << ChunkCount(file.Bytes.size()) << " chunks)\n";
+  }
+}

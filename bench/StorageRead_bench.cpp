@@ -143,7 +143,7 @@ class ThroughputReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       const auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) BytesPerSecond[run.benchmark_name()] = it->second.value;
+      if (it != run.counters.end()) BytesPerSecond[run.run_name.function_name] = it->second.value;
     }
   }
   std::map<std::string, double> BytesPerSecond;

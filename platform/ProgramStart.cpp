@@ -21,7 +21,7 @@ enum class FileKind { Executable, WindowsProgram, Document };
 
 FileKind Classify(const std::string& path) {
   std::array<char, 4> head{};
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not block
   if (fd < 0) return FileKind::Document;
   const ssize_t got = read(fd, head.data(), head.size());
   close(fd);
@@ -84,8 +84,9 @@ void StartProgram(std::u16string_view file, std::u16string_view parameters) {
     }
   };
   FileKind kind = Classify(path);
-  const std::string wine = ToUtf8(FindProgramOnPath(u"wine"));
-  if (kind == FileKind::WindowsProgram && wine.empty()) kind = FileKind::Document;
+  const std::string wine =
+      kind == FileKind::WindowsProgram ? ToUtf8(FindProgramOnPath(u"wine")) : std::string();
+  if (wine.empty() && kind == FileKind::WindowsProgram) kind = FileKind::Document;
 
   switch (kind) {
     case FileKind::Executable:

@@ -129,6 +129,8 @@ void CheckCommand(const CheckOptions& options, std::ostream& out) {
   if (!platform::FolderExists(folder)) {
     throw CommandError("'" + options.ProgramFolder + "' is not a folder");
   }
+  // The programs know their folder as an absolute path.
+  folder = platform::FromPath(std::filesystem::absolute(platform::ToPath(folder)));
   platform::AppendSeparatorIfMissing(folder);
   const std::u16string name = platform::FromUtf8(options.As);
   const std::u16string executablePath = folder + name;

@@ -64,11 +64,11 @@ class InvocationPathTest : public ::testing::Test {
 
   void SetUp() override {
     fs::create_directories(Dir.Path() / "bin");
-    fs::create_directories(Dir.Path() / "work");
+    fs::create_directories(Dir.Path() / "cwd");
     MakeProgram(Dir.Path() / "bin" / "Vyr6");
     fs::create_symlink(Dir.Path() / "bin" / "Vyr6", Dir.Path() / "bin" / "Vyr67");
     std::ofstream(Dir.Path() / "bin" / "NotExecutable") << "x";
-    fs::current_path(Dir.Path() / "work");
+    fs::current_path(Dir.Path() / "cwd");
   }
   void TearDown() override { fs::current_path(OldWorkingFolder); }
 
@@ -80,7 +80,7 @@ class InvocationPathTest : public ::testing::Test {
 
 TEST_F(InvocationPathTest, MadeAbsoluteOrFoundOnPathWithoutResolvingLinks) {
   const std::string root = Dir.Path().string();
-  MakeProgram(Dir.Path() / "work" / "Tavra6");
+  MakeProgram(Dir.Path() / "cwd" / "Tavra6");
   Environment.Set("PATH", "/nonexistent:" + root + "/bin");
   struct Case {
     std::string Argv0;
@@ -89,9 +89,9 @@ TEST_F(InvocationPathTest, MadeAbsoluteOrFoundOnPathWithoutResolvingLinks) {
       {root + "/bin/Vyr6", root + "/bin/Vyr6"},
       {root + "/bin/Vyr67", root + "/bin/Vyr67"},  // the link's own name
       {"Vyr67", root + "/bin/Vyr67"},              // found on PATH, link kept
-      {"./Tavra6", root + "/work/Tavra6"},
-      {"../bin/Vyr6", root + "/work/../bin/Vyr6"},
-      {"NotExecutable", root + "/work/NotExecutable"},  // not on PATH: working folder
+      {"./Tavra6", root + "/cwd/Tavra6"},
+      {"../bin/Vyr6", root + "/cwd/../bin/Vyr6"},
+      {"NotExecutable", root + "/cwd/NotExecutable"},  // not on PATH: working folder
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Argv0);

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -153,6 +154,23 @@ class Tavra7MainUTest : public QObject {
              ui::ToQString(installation.Root.Folder() + u"tmp/Vyr7/"));
     QCOMPARE(ui::ToQString(context.DbIniPath),
              ui::ToQString(installation.Root.Folder() + u"prog/Vyr7.db.ini"));
+  }
+
+  void DragBandMovesTheWindow() {
+    Installation installation;
+    const auto window = installation.Window({});
+    window->move(100, 100);
+    window->show();
+    QApplication::processEvents();
+    QWidget* band = Control<QWidget>(*window, "RzFormShape1");
+    const QPoint start = band->mapToGlobal(QPoint(200, 10));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(200, 10), QPointF(start), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(band, &press);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(250, 40), QPointF(start + QPoint(50, 30)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(band, &drag);
+    QCOMPARE(window->pos(), QPoint(150, 130));
   }
 
   void CaptionTable_data() {

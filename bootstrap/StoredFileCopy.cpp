@@ -12,18 +12,10 @@ bool IsLibraryName(std::u16string_view name) {
   return dot != std::u16string_view::npos && platform::ToLowerAscii(name.substr(dot)) == u".dll";
 }
 
-bool IsPlainFileName(std::u16string_view name) {
-  if (name.empty() || name == u"." || name == u"..") return false;
-  for (const char16_t unit : name) {
-    if (unit < 0x20 || unit == 0x7F || unit == u'/' || unit == u'\\') return false;
-  }
-  return true;
-}
-
 CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
                               platform::MemoryStream& buffer, std::u16string_view name,
                               std::u16string_view homeDir) {
-  if (!IsPlainFileName(name)) return CopyOutcome::Refused;
+  if (!platform::IsPlainFileName(name)) return CopyOutcome::Refused;
   std::u16string target(homeDir);
   target += name;
   if (host.FileExists(target) && !host.RemoveFile(target)) return CopyOutcome::InUse;

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "Files.h"  // platform::IsPlainFileName: stored names that are not plain are never written
+
 class BootstrapHost;
 class TDbClass;
 namespace platform {
@@ -15,10 +17,6 @@ class MemoryStream;
 // ".dll": "abc.DLL" counts, "abc.dll.bak" and names without a dot do not.
 bool IsLibraryName(std::u16string_view name);
 
-// True when the stored name is a plain file name that stays in the folder it is
-// written to: not empty, not "." or "..", no "/" or "\", no NUL or other
-// control character. Other names are never written.
-bool IsPlainFileName(std::u16string_view name);
 
 enum class CopyOutcome {
   Written,       // the target now holds the stored file

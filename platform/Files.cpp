@@ -89,6 +89,14 @@ std::pair<std::string, std::string> SplitFolder(const std::string& path) {
 
 }  // namespace
 
+bool IsPlainFileName(std::u16string_view name) {
+  if (name.empty() || name == u"." || name == u"..") return false;
+  for (const char16_t unit : name) {
+    if (unit < 0x20 || unit == 0x7F || unit == u'/' || unit == u'\\') return false;
+  }
+  return true;
+}
+
 bool FolderExists(std::u16string_view path) {
   return !path.empty() && StatIs(NativePath(path), S_IFDIR);
 }

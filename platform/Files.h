@@ -7,6 +7,11 @@
 
 namespace platform {
 
+// True when the name is a plain file name that stays in the folder it is
+// joined to: not empty, not "." or "..", no "/" or "\", no NUL or other control
+// character.
+bool IsPlainFileName(std::u16string_view name);
+
 bool FolderExists(std::u16string_view path);
 bool FileExists(std::u16string_view path);
 

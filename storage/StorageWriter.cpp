@@ -10,14 +10,11 @@
 #include <vector>
 
 #include "Docfile.h"
+#include "Files.h"
 #include "Text.h"
 
 bool IsStorableFileName(std::u16string_view name) {
-  if (name.empty() || name.size() > kMaxStoredNameLength) return false;
-  if (name == u"." || name == u"..") return false;
-  return std::none_of(name.begin(), name.end(), [](char16_t unit) {
-    return unit == u'/' || unit == u'\\' || unit < 0x20 || unit == 0x7F;
-  });
+  return name.size() <= kMaxStoredNameLength && platform::IsPlainFileName(name);
 }
 
 std::int32_t PutRawRecord(TBdbEnvl& file, std::span<const std::uint8_t> key,

@@ -1,0 +1,117 @@
+#include "StoredFileCopy.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "BootstrapHost.h"
+#include "Dbclass.h"
+#include "Docfile.h"
+#include "FileHolder.h"
+#include "MemoryStream.h"
+#include "StorageWriter.h"
+#include "TempDir.h"
+#include "Text.h"
+
+namespace {
+
+// Real file effects; the desktop is not used by the copy rule.
+class FileOnlyHost : public BootstrapHost {
+ public:
+  void ShowMessage(std::u16string_view, std::u16string_view) override {}
+  void Beep(unsigned) override {}
+  void StartProgram(std::u16string_view, std::u16string_view) override {}
+};
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+class StoredFileCopyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(Dir.Path() / "home");
+    std::u16string errorText;
+    ASSERT_EQ(0, CreateInstalledDatabase(Dir.Folder(), u"db", 1, errorText));
+    TDbClass writable(Dir.Folder(), u"db", true);
+    ASSERT_EQ(0, writable.GetStatus());
+    ASSERT_EQ(0, StoreFile(*writable.GetDocFile(), u"Lib.DLL", Bytes("stored library")));
+    ASSERT_EQ(0, StoreFile(*writable.GetDocFile(), u"empty.dll", {}));
+  }
+
+  std::filesystem::path Home(const char* name) const { return Dir.Path() / "home" / name; }
+  std::u16string HomeFolder() const { return Dir.Folder() + u"home/"; }
+
+  CopyOutcome Copy(std::u16string_view name) {
+    TDbClass database(Dir.Folder(), u"db", false);
+    EXPECT_EQ(0, database.GetStatus());
+    return CopyStoredFileOut(Host, database, Buffer, name, HomeFolder());
+  }
+
+  TempDir Dir;
+  FileOnlyHost Host;
+  platform::MemoryStream Buffer;
+};
+
+TEST(LibraryNameTest, ExtensionFromTheLastDotIgnoringCase) {
+  const struct {
+    std::u16string_view Name;
+    bool IsLibrary;
+  } cases[] = {
+      {u"abc.dll", true},      {u"abc.DLL", true},   {u"a.b.Dll", true}, {u".dll", true},
+      {u"abc.dll.bak", false}, {u"readme", false},   {u"dll", false},    {u"abc.dl", false},
+      {u"abc.dlll", false},    {u"abc.dll ", false}, {u"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.IsLibrary, IsLibraryName(c.Name)) << platform::ToUtf8(c.Name);
+  }
+}
+
+TEST(PlainFileNameTest, NamesThatCouldLeaveTheFolderAreNotPlain) {
+  const std::u16string_view refused[] = {
+      u"../x.dll", u"..\\x.dll", u"a\\..\\..\\x.dll", u"a/../../x.dll", u"/x.dll", u"\\x.dll",
+      u"C:\\x.dll", u"", u".", u"..", u"x\u0001.dll", u"x\n.dll", std::u16string_view(u"x\0.dll", 6),
+  };
+  for (const auto name : refused) EXPECT_FALSE(platform::IsPlainFileName(name));
+  for (const auto name : {u"x.dll", u"..x.dll", u"x..dll", u"Lumb.Loader.exe", u"\u0436.dll"}) {
+    EXPECT_TRUE(platform::IsPlainFileName(name)) << platform::ToUtf8(name);
+  }
+}
+
+TEST_F(StoredFileCopyTest, ReplacesAnOldFileWithTheStoredOne) {
+  std::ofstream(Home("lib.dll")) << "old version, longer than the stored one";
+  EXPECT_EQ(CopyOutcome::Written, Copy(u"lib.dll"));
+  EXPECT_EQ("stored library", ReadAll(Home("lib.dll")));
+  EXPECT_EQ(0u, Buffer.Size());
+}
+
+TEST_F(StoredFileCopyTest, AFileInUseIsKeptAndNotRead) {
+  std::ofstream(Home("lib.dll")) << "running version";
+  FileHolder holder(Home("lib.dll"), FileHolder::Use::Open);
+  EXPECT_EQ(CopyOutcome::InUse, Copy(u"lib.dll"));
+  EXPECT_EQ("running version", ReadAll(Home("lib.dll")));
+}
+
+TEST_F(StoredFileCopyTest, AFileThatIsNotStoredOrEmptyLeavesNoTarget) {
+  for (const char* name : {"missing.dll", "empty.dll"}) {
+    std::ofstream(Home(name)) << "old";
+    EXPECT_EQ(CopyOutcome::NotReadable, Copy(platform::FromUtf8(name))) << name;
+    EXPECT_FALSE(std::filesystem::exists(Home(name))) << name;
+  }
+}
+
+TEST_F(StoredFileCopyTest, AnUnsafeNameTouchesNothing) {
+  std::ofstream(Dir.Path() / "x.dll") << "outside the home folder";
+  EXPECT_EQ(CopyOutcome::Refused, Copy(u"../x.dll"));
+  EXPECT_EQ("outside the home folder", ReadAll(Dir.Path() / "x.dll"));
+}
+
+}  // namespace

@@ -16,7 +16,6 @@
 #include "ProgressBar.h"
 #include "RecordKey.h"
 #include "StoredFileChunks.h"
-#include "StoredFileCopy.h"
 #include "Text.h"
 
 namespace fs = std::filesystem;
@@ -38,7 +37,7 @@ fs::path OutputPath(const ExtractOptions& options, const std::u16string& name) {
   fs::path output = platform::ToPath(platform::FromUtf8(options.Output));
   std::error_code ignored;
   if (!options.Output.empty() && !fs::is_directory(output, ignored)) return output;
-  if (!IsPlainFileName(name)) {
+  if (!platform::IsPlainFileName(name)) {
     throw CommandError("the stored name '" + Printable(name) +
                        "' is not a plain file name; give the file to write with -o FILE");
   }

@@ -12,9 +12,9 @@
 #include "Commands.h"
 #include "DatabaseAccess.h"
 #include "Dbclass.h"
+#include "Files.h"
 #include "RecordKey.h"
 #include "StorageWriter.h"
-#include "StoredFileCopy.h"
 #include "Text.h"
 
 namespace {
@@ -33,7 +33,7 @@ std::u16string StoredNameFor(const StoreOptions& options, const std::string& fil
     throw CommandError("stored name '" + platform::ToUtf8(name) + "' is longer than " +
                        std::to_string(kMaxStoredNameLength) + " units");
   }
-  if (!IsPlainFileName(name)) {
+  if (!platform::IsPlainFileName(name)) {
     throw CommandError("stored name '" + platform::ToUtf8(name) + "' is not a plain file name");
   }
   return name;

@@ -14,6 +14,11 @@ void Apply(const std::string& name, const std::optional<std::string>& value) {
 
 }  // namespace
 
+ScopedEnvironment::ScopedEnvironment(
+    std::initializer_list<std::pair<std::string, std::optional<std::string>>> values) {
+  for (const auto& [name, value] : values) Set(name, value);
+}
+
 void ScopedEnvironment::Set(const std::string& name, const std::optional<std::string>& value) {
   if (!Saved.contains(name)) {
     const char* old = getenv(name.c_str());

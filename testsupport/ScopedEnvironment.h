@@ -3,13 +3,18 @@
 // so not for tests that run threads.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 class ScopedEnvironment {
  public:
   ScopedEnvironment() = default;
+  // Sets each variable at once; nullopt unsets it.
+  ScopedEnvironment(
+      std::initializer_list<std::pair<std::string, std::optional<std::string>>> values);
   ~ScopedEnvironment();
   ScopedEnvironment(const ScopedEnvironment&) = delete;
   ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;

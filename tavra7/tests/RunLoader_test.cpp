@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "Dbclass.h"
+#include "FileHolder.h"
 #include "FixtureInstallation.h"
 #include "PlatformError.h"
-#include "ProcessHoldingFile.h"
 #include "ProfileFile.h"
 #include "RecordingHost.h"
 #include "TempDir.h"
@@ -122,7 +122,7 @@ TEST_F(RunLoaderTest, ARunningLoaderIsNeitherReplacedNorStartedAgain) {
   AddDatabase(u"KZ_VYR", 1, {{u"Lumb.Loader.exe", "new loader"}});
   AddDatabase(u"RU_VYR", 1, {{u"Lumb.Loader.exe", "new loader"}});
   WriteWholeFile(Home() / "Lumb.Loader.exe", "running loader");
-  ProcessHoldingFile running(Home() / "Lumb.Loader.exe");
+  FileHolder running(Home() / "Lumb.Loader.exe", FileHolder::Use::Open);
 
   EXPECT_FALSE(Run());
 
@@ -142,7 +142,7 @@ TEST_F(RunLoaderTest, LibrariesByTheirExtensionInAnyCase) {
                {u"readme", "text"},
                {u"empty.dll", ""}});
   WriteWholeFile(Home() / "used.dll", "in use");
-  ProcessHoldingFile holder(Home() / "used.dll");
+  FileHolder holder(Home() / "used.dll", FileHolder::Use::Open);
   Choice = {5, 2, u"1", u"2", u"23"};
 
   EXPECT_TRUE(Run());

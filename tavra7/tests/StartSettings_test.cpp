@@ -16,8 +16,8 @@ class StartSettingsTest : public ::testing::Test {
     WriteWholeFile(Root.Path() / "prog" / "Vyr7.prog.ini", content);
   }
   TempDir Root;
-  ScopedEnvironment Home{"HOME", (Root.Path() / "user").string()};
-  ScopedEnvironment Temp{"TEMP", (Root.Path() / "tmp").string()};
+  ScopedEnvironment Environment{{"HOME", (Root.Path() / "user").string()},
+                                {"TEMP", (Root.Path() / "tmp").string()}};
 };
 
 TEST_F(StartSettingsTest, NoSettingsFileGivesTheDefaults) {

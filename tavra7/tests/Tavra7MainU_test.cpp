@@ -43,8 +43,8 @@ class Tavra7MainUTest : public QObject {
   // A program folder in a fresh test folder, HOME and TEMP pointing into it.
   struct Installation {
     TempDir Root;
-    ScopedEnvironment Home{"HOME", (Root.Path() / "user").string()};
-    ScopedEnvironment Temp{"TEMP", (Root.Path() / "tmp").string()};
+    ScopedEnvironment Environment{{"HOME", (Root.Path() / "user").string()},
+                                  {"TEMP", (Root.Path() / "tmp").string()}};
     RecordingHost Host;
 
     explicit Installation(std::string_view settings = {}) {

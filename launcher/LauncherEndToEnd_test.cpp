@@ -20,6 +20,7 @@
 
 #include "InstallationWriter.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 #include "Text.h"
 
 namespace fs = std::filesystem;
@@ -36,13 +37,6 @@ constexpr std::string_view kChildScript =
     "out=\"$0.received\"\n"
     "{ echo \"$0\"; for a in \"$@\"; do echo \"[$a]\"; done; pwd; } > \"$out.part\"\n"
     "mv \"$out.part\" \"$out\"\n";
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Polls until the condition holds or the deadline passes.
 template <class Condition>

@@ -3,13 +3,13 @@
 #include "RoleTable.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
-#include <optional>
 
 #include "LauncherContext.h"
+#include "ScopedEnvironment.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 #include "Text.h"
 
 namespace {
@@ -53,44 +53,11 @@ TEST(RoleTableTest, RowsFillEveryField) {
   EXPECT_EQ(lumb.DirName, u"Vyr7" + sep);
 }
 
-// Points HOME and TEMP into the test's folder for the lifetime of the object.
-class ScopedUserEnvironment {
- public:
-  ScopedUserEnvironment(const std::string& home, const std::string& temp)
-      : OldHome(Get("HOME")), OldTemp(Get("TEMP")) {
-    setenv("HOME", home.c_str(), 1);
-    setenv("TEMP", temp.c_str(), 1);
-  }
-  ~ScopedUserEnvironment() {
-    Restore("HOME", OldHome);
-    Restore("TEMP", OldTemp);
-  }
-
- private:
-  static std::optional<std::string> Get(const char* name) {
-    const char* value = getenv(name);
-    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-  }
-  static void Restore(const char* name, const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  std::optional<std::string> OldHome;
-  std::optional<std::string> OldTemp;
-};
-
-void WriteText(const std::filesystem::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary) << text;
-}
-
 class LauncherContextTest : public ::testing::Test {
  protected:
-  LauncherContextTest()
-      : Program(Root.Path() / "program"),
-        Environment((Root.Path() / "userhome").string(), (Root.Path() / "usertemp").string()) {
+  LauncherContextTest() : Program(Root.Path() / "program") {
+    Environment.Set("HOME", (Root.Path() / "userhome").string());
+    Environment.Set("TEMP", (Root.Path() / "usertemp").string());
     std::filesystem::create_directories(Program);
   }
   std::u16string ExePath(std::string_view name) const { return platform::FromPath(Program / name); }
@@ -100,7 +67,7 @@ class LauncherContextTest : public ::testing::Test {
 
   TempDir Root;
   std::filesystem::path Program;
-  ScopedUserEnvironment Environment;
+  ScopedEnvironment Environment;
 };
 
 TEST_F(LauncherContextTest, SettingsSectionIsTheBaseNameInTheRolesSettingsFile) {

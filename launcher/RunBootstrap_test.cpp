@@ -23,6 +23,7 @@
 #include "PlatformError.h"
 #include "StorageWriter.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 #include "Text.h"
 
 namespace fs = std::filesystem;
@@ -85,17 +86,6 @@ class RecordingHost : public BootstrapHost {
 
 std::vector<std::uint8_t> Bytes(std::string_view text) {
   return {text.begin(), text.end()};
-}
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteText(const fs::path& file, std::string_view text) {
-  std::ofstream(file, std::ios::binary) << text;
 }
 
 // The three programs of both families, each holding its own name as content.

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 #include "LauncherContext.h"
 #include "ScopedEnvironment.h"

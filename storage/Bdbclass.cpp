@@ -46,15 +46,19 @@ std::int32_t TBdbEnvl::Compress(std::span<std::uint8_t> dest, std::uint32_t& des
   return Status;
 }
 
+std::int32_t DecompressChunk(std::span<const std::uint8_t> source, std::span<std::uint8_t> dest,
+                             std::uint32_t& destLen) {
+  unsigned int capacity = std::min<std::size_t>(destLen, dest.size());
+  const std::int32_t status =
+      BZ2_bzBuffToBuffDecompress(AsChars(dest.data()), &capacity, AsChars(source),
+                                 static_cast<unsigned int>(source.size()), 0, kVerbosity);
+  if (status == 0) destLen = capacity;
+  return status;
+}
+
 std::int32_t TBdbEnvl::Decompress(std::span<const std::uint8_t> source,
                                   std::span<std::uint8_t> dest, std::uint32_t& destLen) {
-  unsigned int capacity = std::min<std::size_t>(destLen, dest.size());
-  Status = BZ2_bzBuffToBuffDecompress(AsChars(dest.data()), &capacity, AsChars(source),
-                                      static_cast<unsigned int>(source.size()), 0, kVerbosity);
-  if (Status != 0) {
-    ReportError(u"", Status, u"Dc: ", true);
-    return Status;
-  }
-  destLen = capacity;
+  Status = DecompressChunk(source, dest, destLen);
+  if (Status != 0) ReportError(u"", Status, u"Dc: ", true);
   return Status;
 }

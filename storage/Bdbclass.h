@@ -3,7 +3,16 @@
 // handle's three virtual operations (error text, compress, decompress).
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "Bdbenvl.h"
+
+// Whole-buffer bzip2 decompression as the handle's Decompress runs it, without
+// a handle: safe to call on any thread. destLen: capacity in (at most dest's
+// size), decompressed size out on success. Returns the bzip2 status.
+std::int32_t DecompressChunk(std::span<const std::uint8_t> source, std::span<std::uint8_t> dest,
+                             std::uint32_t& destLen);
 
 class TBdbClass : public TBdbEnvl {
  public:

@@ -182,6 +182,29 @@ std::int32_t TBdbEnvl::GetExact(std::span<std::uint8_t> key, std::span<std::uint
   return TakeFoundRecord(foundKey, data, key, out, keyLen, outLen);
 }
 
+std::int32_t TBdbEnvl::GetExactStored(std::span<const std::uint8_t> key,
+                                      std::vector<std::uint8_t>& data) {
+  if (!Cursor) return RefuseNotOpen(u"Dbc::get: ");
+  Dbt foundKey = DbtOver(key);
+  Dbt found;
+  Guarded([&] {
+    Status = Cursor->get(&foundKey, &found, DB_SET);
+    if (Status != 0) {
+      ReportStatus(u"Dbc::get: ");
+      return;
+    }
+    const std::span<const std::uint8_t> bytes = BytesOf(found);
+    data.assign(bytes.begin(), bytes.end());
+  });
+  return Status;
+}
+
+void TBdbEnvl::RestoreOutcome(const Outcome& outcome) {
+  Status = outcome.Status;
+  ExceptionText = outcome.ExceptionText;
+  ErrorText = outcome.ErrorText;
+}
+
 std::int32_t TBdbEnvl::GetNextAfter(std::span<std::uint8_t> key, std::span<std::uint8_t> out,
                                     std::uint32_t& keyLen, std::uint32_t& outLen) {
   if (!ReadyToRead(key, out, keyLen, outLen)) return Status;

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class Db;
 class Dbc;
@@ -79,6 +80,20 @@ class TBdbEnvl {
   // As GetExact, for the first record whose key is greater than the search key.
   std::int32_t GetNextAfter(std::span<std::uint8_t> key, std::span<std::uint8_t> out,
                             std::uint32_t& keyLen, std::uint32_t& outLen);
+
+  // As GetExact's read, but data receives the record's data as stored, not
+  // decompressed; the handle's Decompress is not run. Returns Status.
+  std::int32_t GetExactStored(std::span<const std::uint8_t> key, std::vector<std::uint8_t>& data);
+
+  // The handle's status and texts, for a reader that reads ahead and must
+  // leave the handle as a read that stopped earlier would have left it.
+  struct Outcome {
+    std::int32_t Status = 0;
+    std::u16string ExceptionText;
+    std::u16string ErrorText;
+  };
+  Outcome SaveOutcome() const { return {Status, ExceptionText, ErrorText}; }
+  void RestoreOutcome(const Outcome& outcome);
 
   // Writing side, under the same exception mapping. The data is stored as
   // given (see StorageWriter.h for compressed records). Return Status.

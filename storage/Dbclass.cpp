@@ -64,8 +64,20 @@ void TDbClass::Close() {
 }
 
 std::int32_t TDbClass::ReadFile(platform::MemoryStream& stream, std::u16string_view name,
-                                std::int32_t number) {
+                                std::int32_t number, ChunkDecoding decoding) {
   if (!IsOpen) return 0;
-  DocFile->ReadStoredFile(stream, name, number);
+  DocFile->ReadStoredFile(stream, name, number, decoding);
+  return TakeStatus(*DocFile);
+}
+
+std::int32_t TDbClass::ReadRecords(std::u16string_view name, std::int32_t number,
+                                   StoredRecords& records) {
+  if (!IsOpen) return 0;
+  return DocFile->ReadStoredRecords(name, number, records);
+}
+
+std::int32_t TDbClass::ReadFile(platform::MemoryStream& stream, const StoredRecords& records) {
+  if (!IsOpen) return 0;
+  DocFile->DecodeStoredRecords(records, stream);
   return TakeStatus(*DocFile);
 }

@@ -50,7 +50,13 @@ class TDbClass {
   // Reads the stored file into stream (ReadStoredFile). On a set that is not
   // open: 0, and the stream stays untouched.
   std::int32_t ReadFile(platform::MemoryStream& stream, std::u16string_view name,
-                        std::int32_t number);
+                        std::int32_t number, ChunkDecoding decoding = ChunkDecoding::Parallel);
+  // ReadFile in two halves, for a caller that looks at the compressed records
+  // before it decodes them: ReadStoredRecords of the document file, then its
+  // DecodeStoredRecords, whose status this set takes. On a set that is not
+  // open both give 0 and leave records and stream untouched.
+  std::int32_t ReadRecords(std::u16string_view name, std::int32_t number, StoredRecords& records);
+  std::int32_t ReadFile(platform::MemoryStream& stream, const StoredRecords& records);
 
  private:
   // Takes the file's status and, on failure, its error text.

@@ -4,6 +4,7 @@
 
 #include "Addf.h"
 #include "MemoryStream.h"
+#include "ParallelChunkDecoder.h"
 
 TDocFile::TDocFile(std::optional<std::u16string> fileName, std::uint32_t openFlags)
     : TBdbClass(std::move(fileName), openFlags) {
@@ -96,11 +97,77 @@ std::int32_t TDocFile::WalkStoredFile(
 }
 
 std::int32_t TDocFile::ReadStoredFile(platform::MemoryStream& stream, std::u16string_view name,
-                                      std::int32_t id) {
+                                      std::int32_t id, ChunkDecoding decoding) {
   stream.SetPosition(0);
-  return WalkStoredFile(name, id, [&stream](std::span<const std::uint8_t> chunk) {
-    stream.Write(chunk.data(), chunk.size());
+  if (decoding == ChunkDecoding::Sequential) {
+    return WalkStoredFile(name, id, [&stream](std::span<const std::uint8_t> chunk) {
+      stream.Write(chunk.data(), chunk.size());
+    });
+  }
+  StoredRecords records;
+  ReadStoredRecords(name, id, records);
+  return DecodeStoredRecords(records, stream);
+}
+
+std::int32_t TDocFile::ReadStoredRecords(std::u16string_view name, std::int32_t id,
+                                         StoredRecords& records) {
+  records.Chunks.clear();
+  records.Before = SaveOutcome();
+  const auto finish = [&] {
+    records.AtEnd = SaveOutcome();
+    if (GetStatus() == kStatusNotFound) SetStatus(0);
+    return GetStatus();
+  };
+  if (!Key) {
+    RefuseNotOpen(u"ReadStoredFile: ");
+    return finish();
+  }
+  const std::optional<RecordKey> firstKey = MakeStoredFileKey(id, name, 0);
+  if (!firstKey) {
+    ReportError(u"The stored file name is longer than 31 characters.", EINVAL, u"ReadStoredFile: ",
+                false);
+    return finish();
+  }
+  *Key = *firstKey;
+  for (;;) {
+    std::vector<std::uint8_t> record;
+    if (GetExactStored(Key->Encode(), record) != 0) break;
+    records.Chunks.push_back(std::move(record));
+    ++Key->Chunk;
+  }
+  return finish();
+}
+
+std::int32_t TDocFile::DecodeStoredRecords(const StoredRecords& records,
+                                           platform::MemoryStream& stream) {
+  stream.SetPosition(0);
+  // The chunk-by-chunk reading stops after the first short chunk and at the
+  // first chunk that fails; what was read ahead beyond that does not count.
+  std::int32_t failure = 0;
+  bool shortChunk = false;
+  stream.WriteInPlace(records.Chunks.size() * kChunkSize, [&](std::span<std::uint8_t> place) {
+    const std::vector<ChunkDecodeResult> results = DecodeChunksInParallel(records.Chunks, place);
+    std::size_t kept = 0;
+    for (const ChunkDecodeResult& result : results) {
+      failure = result.Status;
+      if (failure != 0) break;
+      kept += result.Size;
+      shortChunk = result.Size < kChunkSize;
+      if (shortChunk) break;
+    }
+    return kept;
   });
+  if (failure != 0) {
+    RestoreOutcome(records.Before);
+    ReportError(u"", failure, u"Dc: ", true);
+  } else if (shortChunk) {
+    RestoreOutcome(records.Before);
+    SetStatus(0);
+  } else {
+    RestoreOutcome(records.AtEnd);
+    if (GetStatus() == kStatusNotFound) SetStatus(0);
+  }
+  return GetStatus();
 }
 
 std::int32_t TDocFile::DescribeStoredFiles(std::vector<StoredFileInfo>& files) {

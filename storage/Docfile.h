@@ -28,6 +28,21 @@ struct StoredFileInfo {
   std::uint32_t Chunks = 0;  // records read for it
 };
 
+// How ReadStoredFile decodes the chunks: Parallel reads the compressed records
+// first and decodes them on every core; Sequential reads and decodes one chunk
+// after the other through the handle. Both give the same stream, status and
+// error text; Sequential is kept for comparison in tests and benchmarks.
+enum class ChunkDecoding { Parallel, Sequential };
+
+// The compressed records of one stored file, read in chunk order through the
+// cursor up to the first read that failed, with the handle's outcome before
+// the first read and after the last one.
+struct StoredRecords {
+  std::vector<std::vector<std::uint8_t>> Chunks;
+  TBdbEnvl::Outcome Before;
+  TBdbEnvl::Outcome AtEnd;  // the failed read: not found at the end of the file
+};
+
 class TDocFile : public TBdbClass {
  public:
   // Opens the file and reads the descriptor record; GetStatus is 0 when the
@@ -49,7 +64,19 @@ class TDocFile : public TBdbClass {
   // units is refused (EINVAL). On a failed chunk the stream holds the chunks
   // before it and the status is returned.
   std::int32_t ReadStoredFile(platform::MemoryStream& stream, std::u16string_view name,
-                              std::int32_t id);
+                              std::int32_t id, ChunkDecoding decoding = ChunkDecoding::Parallel);
+  // The first half of a parallel ReadStoredFile: the compressed records of the
+  // stored file, chunk 0, 1, … until a read fails (refusals as ReadStoredFile).
+  // Returns the status ReadStoredFile would return if every record decoded to
+  // a full chunk.
+  std::int32_t ReadStoredRecords(std::u16string_view name, std::int32_t id, StoredRecords& records);
+  // The second half: decodes records on every core into stream from
+  // position 0. The stream, the status and the error text end exactly as the
+  // chunk-by-chunk reading leaves them: it stops after the first chunk shorter
+  // than 32000 bytes, and at the first chunk that does not decode (its bzip2
+  // status, "Dc: " and "Compress error."), the stream holding the chunks before.
+  // Memory: the file's bytes beside the records. Returns the status.
+  std::int32_t DecodeStoredRecords(const StoredRecords& records, platform::MemoryStream& stream);
   // Name, size and chunk count of every stored file.
   std::int32_t DescribeStoredFiles(std::vector<StoredFileInfo>& files);
 

@@ -1,0 +1,40 @@
+#include "ParallelChunkDecoder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+#include "Bdbclass.h"
+#include "RecordKey.h"
+
+std::vector<ChunkDecodeResult> DecodeChunksInParallel(
+    std::span<const std::vector<std::uint8_t>> records, std::span<std::uint8_t> out) {
+  std::vector<ChunkDecodeResult> results(records.size());
+  std::atomic<std::size_t> next{0};
+  // Each worker takes the next undecoded chunk until none is left; chunks are
+  // taken in order, so a failure early in the file is met early.
+  const auto work = [&] {
+    for (std::size_t chunk = next++; chunk < records.size(); chunk = next++) {
+      std::uint32_t size = kChunkSize;
+      results[chunk].Status =
+          DecompressChunk(records[chunk], out.subspan(chunk * kChunkSize, kChunkSize), size);
+      if (results[chunk].Status == 0) results[chunk].Size = size;
+    }
+  };
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t helpers = std::min(cores, records.size()) - (records.empty() ? 0 : 1);
+  {
+    std::vector<std::jthread> workers;
+    workers.reserve(helpers);
+    for (std::size_t i = 0; i < helpers; ++i) {
+      try {
+        workers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // no thread to be had: the calling thread decodes the rest
+      }
+    }
+    work();
+  }  // the workers are joined here
+  return results;
+}

@@ -1,0 +1,20 @@
+// Decoding the compressed chunks of one stored file on every core, each chunk
+// into its known place (chunk n at n × 32000 bytes of the output). The caller
+// owns the records and the output and gets the result when every worker has
+// finished; workers touch nothing but their own chunks' records and slices.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+struct ChunkDecodeResult {
+  std::int32_t Status = 0;  // bzip2 status, 0 when the chunk decoded
+  std::uint32_t Size = 0;   // decompressed bytes, at most 32000
+};
+
+// Decodes records[n] into out[n × 32000, (n + 1) × 32000) with a capacity of
+// 32000, as the handle's Decompress would. REQUIRES: out holds at least
+// records.size() × 32000 bytes. Returns one result per record, in order.
+std::vector<ChunkDecodeResult> DecodeChunksInParallel(
+    std::span<const std::vector<std::uint8_t>> records, std::span<std::uint8_t> out);

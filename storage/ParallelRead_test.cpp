@@ -1,0 +1,166 @@
+// Reading a stored file with its chunks decoded on every core gives exactly
+// what the chunk-by-chunk reading gives: the same bytes in the stream, the
+// same status and the same error text, in every way a stored file can end.
+#include <bzlib.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
+
+#include "StorageTestFixtures.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::u16string_view kName = u"prog.exe";
+
+// What each case does to the document file after it is created.
+using Damage = std::function<void(TDocFile&)>;
+
+void StoreBytes(TDocFile& file, std::size_t size) {
+  ASSERT_EQ(0, StoreFile(file, kName, PatternBytes(size, 7)));
+}
+RecordKey Chunk(std::uint32_t chunk) {
+  return *MakeStoredFileKey(0, kName, chunk);
+}
+
+struct Case {
+  const char* Name;
+  Damage Write;
+  std::int32_t Status;
+};
+
+const Case kCases[] = {
+    {"0 bytes, one empty chunk", [](TDocFile& f) { StoreBytes(f, 0); }, 0},
+    {"not stored", [](TDocFile&) {}, 0},
+    {"31999 bytes", [](TDocFile& f) { StoreBytes(f, 31999); }, 0},
+    {"32000 bytes", [](TDocFile& f) { StoreBytes(f, 32000); }, 0},
+    {"32001 bytes", [](TDocFile& f) { StoreBytes(f, 32001); }, 0},
+    {"64000 bytes", [](TDocFile& f) { StoreBytes(f, 64000); }, 0},
+    {"3 MB and a bit", [](TDocFile& f) { StoreBytes(f, 3'000'123); }, 0},
+    {"missing chunk in the middle",
+     [](TDocFile& f) {
+       StoreBytes(f, 200000);
+       ASSERT_EQ(0, DeleteRecord(f, Chunk(3)));
+     },
+     0},
+    {"damaged chunk in the middle",
+     [](TDocFile& f) {
+       StoreBytes(f, 200000);
+       ASSERT_EQ(0, PutRawRecord(f, Chunk(2), Bytes{'j', 'u', 'n', 'k'}));
+     },
+     BZ_DATA_ERROR_MAGIC},
+    {"damaged first chunk",
+     [](TDocFile& f) {
+       StoreBytes(f, 100000);
+       ASSERT_EQ(0, PutRawRecord(f, Chunk(0), Bytes{}));
+     },
+     BZ_UNEXPECTED_EOF},
+    {"chunk decompressing to 32001 bytes",
+     [](TDocFile& f) {
+       StoreBytes(f, 100000);
+       ASSERT_EQ(0, PutRecord(f, Chunk(1), PatternBytes(32001, 3)));
+     },
+     BZ_OUTBUFF_FULL},
+    {"short chunk in the middle ends the file",
+     [](TDocFile& f) {
+       StoreBytes(f, 200000);
+       ASSERT_EQ(0, PutRecord(f, Chunk(2), PatternBytes(100, 3)));
+     },
+     0},
+    {"damaged chunk after a short one is never reached",
+     [](TDocFile& f) {
+       StoreBytes(f, 200000);
+       ASSERT_EQ(0, PutRecord(f, Chunk(1), PatternBytes(100, 3)));
+       ASSERT_EQ(0, PutRawRecord(f, Chunk(3), Bytes{'x'}));
+     },
+     0},
+    {"two damaged chunks: the first decides",
+     [](TDocFile& f) {
+       StoreBytes(f, 300000);
+       ASSERT_EQ(0, PutRecord(f, Chunk(4), PatternBytes(32001, 3)));
+       ASSERT_EQ(0, PutRawRecord(f, Chunk(7), Bytes{'x'}));
+     },
+     BZ_OUTBUFF_FULL},
+    {"damaged chunk after a missing one is never reached",
+     [](TDocFile& f) {
+       StoreBytes(f, 200000);
+       ASSERT_EQ(0, DeleteRecord(f, Chunk(2)));
+       ASSERT_EQ(0, PutRawRecord(f, Chunk(4), Bytes{'x'}));
+     },
+     0},
+};
+
+struct ReadResult {
+  std::int32_t Status;
+  Bytes Stream;
+  std::u16string ErrorText;
+  std::int32_t HandleStatus;
+};
+
+// Reads kName with the given decoding through a fresh read-only handle whose
+// error text already holds an earlier failure, into a stream that already
+// holds `before`.
+ReadResult Read(const std::u16string& path, ChunkDecoding decoding, const Bytes& before) {
+  TDocFile file(path, DB_RDONLY);
+  EXPECT_EQ(0, file.GetStatus());
+  platform::MemoryStream stream;
+  stream.Write(before.data(), before.size());
+  file.ReadStoredFile(stream, std::u16string(40, u'x'), 0);  // leaves EINVAL and its text
+  const std::int32_t status = file.ReadStoredFile(stream, kName, 0, decoding);
+  return {status, StreamBytes(stream), file.GetErrorText(), file.GetStatus()};
+}
+
+TEST(ParallelReadTest, SameStreamStatusAndErrorTextAsChunkByChunk) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    const std::u16string path = PathIn(dir, u"docs.dbo");
+    {
+      std::unique_ptr<TDocFile> writer = CreateDocFile(path);
+      ASSERT_EQ(0, writer->GetStatus());
+      c.Write(*writer);
+    }
+    for (const Bytes& before : {Bytes{}, PatternBytes(70000, 9)}) {
+      const ReadResult sequential = Read(path, ChunkDecoding::Sequential, before);
+      const ReadResult parallel = Read(path, ChunkDecoding::Parallel, before);
+      EXPECT_EQ(c.Status, sequential.Status);
+      EXPECT_EQ(sequential.Status, parallel.Status);
+      EXPECT_EQ(sequential.HandleStatus, parallel.HandleStatus);
+      EXPECT_TRUE(sequential.Stream == parallel.Stream)
+          << sequential.Stream.size() << " bytes against " << parallel.Stream.size();
+      EXPECT_EQ(platform::ToUtf8(sequential.ErrorText), platform::ToUtf8(parallel.ErrorText));
+    }
+  }
+}
+
+TEST(ParallelReadTest, RefusalsAreTheSame) {
+  TempDir dir;
+  const std::u16string path = PathIn(dir, u"missing.dbo");
+  for (const ChunkDecoding decoding : {ChunkDecoding::Sequential, ChunkDecoding::Parallel}) {
+    TDocFile notOpen(path, DB_RDONLY);
+    platform::MemoryStream stream;
+    EXPECT_EQ(EINVAL, notOpen.ReadStoredFile(stream, kName, 0, decoding));
+    EXPECT_EQ(u"ReadStoredFile: The database is not open.", Detail(notOpen.GetErrorText()));
+    EXPECT_EQ(0u, stream.Size());
+  }
+}
+
+TEST(ParallelReadTest, MultiMegabyteFileReadsBackWhole) {
+  TempDir dir;
+  const std::u16string path = PathIn(dir, u"docs.dbo");
+  const Bytes content = PatternBytes(5'000'000, 11);
+  {
+    std::unique_ptr<TDocFile> writer = CreateDocFile(path);
+    ASSERT_EQ(0, StoreFile(*writer, kName, content));
+  }
+  TDocFile file(path, DB_RDONLY);
+  platform::MemoryStream stream;
+  ASSERT_EQ(0, file.ReadStoredFile(stream, kName, 0));
+  EXPECT_TRUE(StreamBytes(stream) == content);
+  EXPECT_EQ(content.size(), stream.GetPosition());
+}
+
+}  // namespace

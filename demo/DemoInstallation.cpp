@@ -60,7 +60,7 @@ void WriteSettings(const DemoInstallationLayout& layout) {
   };
   const Family families[] = {
       {"Vyr6.prog.ini", "Vyr6.db.ini", "Vyr6", {"Vyr6", "Vyr67", "Tavra6", "Tavra67"}},
-      {"Vyr7.prog.ini", "Vyr7.db.ini", "Vyr7", {"Start"}},
+      {"Vyr7.prog.ini", "Vyr7.db.ini", "Vyr7", {"Start", "Tavra7"}},
   };
   for (const Family& family : families) {
     const std::u16string settings = platform::FromPath(layout.Program / family.SettingsFile);

@@ -17,9 +17,17 @@ class MemoryStream;
 inline constexpr unsigned kBeepDefault = 0;  // MB_OK
 inline constexpr unsigned kBeepError = 16;   // MB_ICONERROR
 
+// How the bootstraps extract stored files. Warm keeps a file that the
+// extraction manifest shows unchanged and decodes the others on every core;
+// Full decodes every file chunk after chunk and rewrites it, as the first
+// design did, and is kept so that tests and benchmarks can compare the two.
+enum class ExtractionDesign { Warm, Full };
+
 class BootstrapHost {
  public:
   virtual ~BootstrapHost() = default;
+
+  virtual ExtractionDesign Extraction() const { return ExtractionDesign::Warm; }
 
   // Modal box with an OK button only and no icon.
   virtual void ShowMessage(std::u16string_view title, std::u16string_view text) = 0;

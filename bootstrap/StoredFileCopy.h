@@ -8,6 +8,7 @@
 #include "Files.h"  // platform::IsPlainFileName: stored names that are not plain are never written
 
 class BootstrapHost;
+class ExtractionManifest;
 class TDbClass;
 namespace platform {
 class MemoryStream;
@@ -17,17 +18,25 @@ class MemoryStream;
 // ".dll": "abc.DLL" counts, "abc.dll.bak" and names without a dot do not.
 bool IsLibraryName(std::u16string_view name);
 
-
 enum class CopyOutcome {
-  Written,       // the target now holds the stored file
-  Refused,       // not a plain file name: nothing touched
-  InUse,         // the old target could not be deleted: kept as it is
-  NotReadable,   // read failed or empty: nothing written (an old target is gone)
+  Written,      // the target now holds the stored file
+  Kept,         // the target already held it (manifest and file agree): untouched
+  Refused,      // not a plain file name: nothing touched
+  InUse,        // the old target could not be deleted: kept as it is
+  NotReadable,  // read failed or empty: nothing written (an old target is gone)
 };
 
+// True when the target holds the stored file afterwards.
+inline bool HoldsStoredFile(CopyOutcome outcome) {
+  return outcome == CopyOutcome::Written || outcome == CopyOutcome::Kept;
+}
+
 // Copies the stored file `name` of the open database into homeDir + name,
-// using buffer as the transfer buffer. Raises platform::PlatformError when the
-// target cannot be created.
+// using buffer as the transfer buffer. In the warm design (host.Extraction())
+// a target that the manifest vouches for, built from stored records that hash
+// the same, and that no running process uses, is kept; every other target
+// follows the copy rule, and the manifest learns what was written. Raises
+// platform::PlatformError when the target cannot be created.
 CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
                               platform::MemoryStream& buffer, std::u16string_view name,
-                              std::u16string_view homeDir);
+                              std::u16string_view homeDir, ExtractionManifest& manifest);

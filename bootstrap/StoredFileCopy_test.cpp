@@ -12,6 +12,7 @@
 #include "BootstrapHost.h"
 #include "Dbclass.h"
 #include "Docfile.h"
+#include "ExtractionManifest.h"
 #include "FileHolder.h"
 #include "MemoryStream.h"
 #include "StorageWriter.h"
@@ -53,12 +54,13 @@ class StoredFileCopyTest : public ::testing::Test {
   CopyOutcome Copy(std::u16string_view name) {
     TDbClass database(Dir.Folder(), u"db", false);
     EXPECT_EQ(0, database.GetStatus());
-    return CopyStoredFileOut(Host, database, Buffer, name, HomeFolder());
+    return CopyStoredFileOut(Host, database, Buffer, name, HomeFolder(), Manifest);
   }
 
   TempDir Dir;
   FileOnlyHost Host;
   platform::MemoryStream Buffer;
+  ExtractionManifest Manifest;
 };
 
 TEST(LibraryNameTest, ExtensionFromTheLastDotIgnoringCase) {

@@ -6,6 +6,7 @@
 #include "BootstrapHost.h"
 #include "Dbclass.h"
 #include "Docfile.h"
+#include "ExtractionManifest.h"
 #include "LauncherContext.h"
 #include "MemoryStream.h"
 #include "Optionsdb.h"
@@ -18,28 +19,31 @@ constexpr std::size_t kPassedParameterCount = 5;
 // Copies the family's three programs and every stored library out of the open
 // database into the home folder. Files that cannot be replaced are skipped
 // silently: the check for the program to start is the only report.
-void CopyProgramsOut(const LauncherContext& context, TDbClass& database, BootstrapHost& host) {
+void CopyProgramsOut(const LauncherContext& context, TDbClass& database, BootstrapHost& host,
+                     ExtractionManifest& manifest) {
   platform::MemoryStream buffer;
   const LauncherRole& role = context.Role;
   for (const std::u16string* program : {&role.RetrievalExe, &role.LoaderExe, &role.PrintExe}) {
-    CopyStoredFileOut(host, database, buffer, *program, context.HomeDir);
+    CopyStoredFileOut(host, database, buffer, *program, context.HomeDir, manifest);
   }
   std::vector<std::u16string> storedNames;
   database.GetDocFile()->ListStoredFiles(storedNames);
   for (const std::u16string& name : storedNames) {
-    if (IsLibraryName(name)) CopyStoredFileOut(host, database, buffer, name, context.HomeDir);
+    if (IsLibraryName(name)) {
+      CopyStoredFileOut(host, database, buffer, name, context.HomeDir, manifest);
+    }
   }
 }
 
 // Walks the list in order and copies out of the first database that opens with
 // group 1, even when it stores none of the programs. False when there is none.
 bool CopyFromFirstGroupOneDatabase(const LauncherContext& context, TOptionsDb& databases,
-                                   BootstrapHost& host) {
+                                   BootstrapHost& host, ExtractionManifest& manifest) {
   TMList<DbEntry>& list = databases.GetList();
   for (DbEntry* entry = list.First(); entry != nullptr; entry = list.Next()) {
     TDbClass database(entry->PathDb, entry->Name, false);
     if (database.GetStatus() != 0 || database.GetDescriptor().Group() != 1) continue;
-    CopyProgramsOut(context, database, host);
+    CopyProgramsOut(context, database, host, manifest);
     return true;
   }
   return false;
@@ -75,7 +79,9 @@ bool RunBootstrap(const LauncherContext& context, std::span<const std::u16string
     const std::u16string childList = context.HomeDir + u"Lumb.db.ini";
     if (host.FileExists(childList)) host.RemoveFile(childList);
     host.WriteDatabaseList(childList, databases);
-    found = CopyFromFirstGroupOneDatabase(context, databases, host);
+    ExtractionManifest manifest = ExtractionManifest::Load(context.HomeDir);
+    found = CopyFromFirstGroupOneDatabase(context, databases, host, manifest);
+    manifest.Save(host, context.HomeDir);
   }
   if (!found) {
     errorMessage = u"Не нашли БД группы 1 (EN_VYR или KZ_VYR или RU_VYR)";

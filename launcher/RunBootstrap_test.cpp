@@ -216,10 +216,10 @@ TEST_F(RunBootstrapTest, ProgramsComeFromTheFirstGroupOneDatabaseInListOrder) {
   EXPECT_TRUE(Run(u"Vyr67"));
 
   EXPECT_EQ(ErrorMessage, u"");
-  EXPECT_EQ(Host.Events,
-            (std::vector<std::string>{"ini Lumb.prog.ini", "list Lumb.db.ini", "save Lumb.Lumx.exe",
-                                      "save Lumb.LoaderX.exe", "save Lumb.PrintX.exe",
-                                      "save first.dll", "start Lumb.Lumx.exe"}));
+  EXPECT_EQ(Host.Events, (std::vector<std::string>{"ini Lumb.prog.ini", "list Lumb.db.ini",
+                                                   "save Lumb.Lumx.exe", "save Lumb.LoaderX.exe",
+                                                   "save Lumb.PrintX.exe", "save first.dll",
+                                                   "save Vyr.extracted", "start Lumb.Lumx.exe"}));
   EXPECT_EQ(ReadText(Home() / "Lumb.Lumx.exe"), "first Lumb.Lumx.exe");
   EXPECT_EQ(ReadText(Home() / "Lumb.PrintX.exe"), "first Lumb.PrintX.exe");
   ASSERT_EQ(Host.Starts.size(), 1u);
@@ -307,7 +307,7 @@ TEST_F(RunBootstrapTest, OnlyStoredLibrariesAreCopiedOutBesideThePrograms) {
 
   EXPECT_EQ(HomeFiles(), (std::set<std::string>{"Lumb.prog.ini", "Lumb.db.ini", "Lumb.Lumb.exe",
                                                 "Lumb.Loader.exe", "Lumb.PrintB.exe", "abc.DLL",
-                                                "abc.dll", "z.dll"}));
+                                                "abc.dll", "z.dll", "Vyr.extracted"}));
   EXPECT_EQ(ReadText(Home() / "abc.DLL"), "abc.dll");
 }
 
@@ -407,9 +407,9 @@ TEST_F(RunBootstrapTest, UnsafeStoredNamesAreNeverWrittenAndTheLaunchGoesOn) {
   for (const std::string& file : FilesBelow(Root.Path())) {
     if (!before.contains(file)) added.insert(file);
   }
-  EXPECT_EQ(added,
-            (std::set<std::string>{"home/Lumb.prog.ini", "home/Lumb.db.ini", "home/Lumb.Lumx.exe",
-                                   "home/Lumb.LoaderX.exe", "home/Lumb.PrintX.exe"}));
+  EXPECT_EQ(added, (std::set<std::string>{"home/Lumb.prog.ini", "home/Lumb.db.ini",
+                                          "home/Lumb.Lumx.exe", "home/Lumb.LoaderX.exe",
+                                          "home/Lumb.PrintX.exe", "home/Vyr.extracted"}));
   EXPECT_FALSE(fs::exists("/x.dll"));
   EXPECT_FALSE(fs::exists(Root.Path().parent_path() / "x.dll"));
   EXPECT_EQ(Host.Starts.size(), 1u);

@@ -5,6 +5,7 @@
 
 #include "BootstrapHost.h"
 #include "Dbclass.h"
+#include "ExtractionManifest.h"
 #include "MemoryStream.h"
 #include "Optionsdb.h"
 #include "StoredFileCopy.h"
@@ -28,27 +29,28 @@ bool EnsureFolder(BootstrapHost& host, const std::u16string& folder, bool tempor
 // Copies every stored library of the database into the home folder; a library
 // that cannot be replaced, read or safely named is passed over.
 void CopyLibraries(BootstrapHost& host, TDbClass& database, platform::MemoryStream& buffer,
-                   const std::u16string& homeDir) {
+                   const std::u16string& homeDir, ExtractionManifest& manifest) {
   std::vector<std::u16string> names;
   database.GetDocFile()->ListStoredFiles(names);
   for (const std::u16string& name : names) {
-    if (IsLibraryName(name)) CopyStoredFileOut(host, database, buffer, name, homeDir);
+    if (IsLibraryName(name)) CopyStoredFileOut(host, database, buffer, name, homeDir, manifest);
   }
 }
 
 // Takes the loader and the libraries from the first group-1 database that
 // yields the loader; true when one did.
 bool ExtractFromFirstGroupOne(BootstrapHost& host, TOptionsDb& databases,
-                              const std::u16string& homeDir) {
+                              const std::u16string& homeDir, ExtractionManifest& manifest) {
   platform::MemoryStream buffer;
   TMList<DbEntry>& list = databases.GetList();
   for (DbEntry* entry = list.First(); entry != nullptr; entry = list.Next()) {
     TDbClass database(entry->PathDb, entry->Name, false);
     if (database.GetStatus() != 0 || database.GetDescriptor().Group() != 1) continue;
-    if (CopyStoredFileOut(host, database, buffer, kLoaderName, homeDir) != CopyOutcome::Written) {
+    if (!HoldsStoredFile(
+            CopyStoredFileOut(host, database, buffer, kLoaderName, homeDir, manifest))) {
       continue;
     }
-    CopyLibraries(host, database, buffer, homeDir);
+    CopyLibraries(host, database, buffer, homeDir, manifest);
     return true;
   }
   return false;
@@ -73,7 +75,9 @@ bool RunLoader(const LoaderContext& context, const LoaderChoice& choice, Bootstr
     const std::u16string childList = context.HomeDir + u"Lumb.db.ini";
     if (host.FileExists(childList)) host.RemoveFile(childList);
     host.WriteDatabaseList(childList, databases);
-    found = ExtractFromFirstGroupOne(host, databases, context.HomeDir);
+    ExtractionManifest manifest = ExtractionManifest::Load(context.HomeDir);
+    found = ExtractFromFirstGroupOne(host, databases, context.HomeDir, manifest);
+    manifest.Save(host, context.HomeDir);
   }
   if (!found) {
     host.ShowMessage(kErrorTitle, u"Не нашли БД группы 1 (EN_VYR или KZ_VYR или RU_VYR");

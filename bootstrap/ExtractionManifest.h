@@ -1,0 +1,53 @@
+// What a bootstrap extracted into the home folder: for each file, the hash of
+// its stored compressed records and the size and hash of the file written. A
+// bootstrap loads it at its start, the copy rule consults and updates it, and
+// the bootstrap saves it at its end through its host. Single-threaded.
+//
+// The file (kManifestFileName, UTF-8 text) holds a header line, one line per
+// file "<name>\t<records hash>\t<size>\t<file hash>", and a last line
+// "check\t<hash of every byte before it>". A file that is missing or deviates
+// from this in any way counts as empty: it only costs a full extraction.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "ContentHash.h"
+
+class BootstrapHost;
+
+inline constexpr std::u16string_view kManifestFileName = u"Vyr.extracted";
+
+struct ExtractedFile {
+  ContentHash Records;  // of the stored compressed records it was decoded from
+  std::uint64_t Size = 0;
+  ContentHash Content;  // of the bytes written
+};
+
+class ExtractionManifest {
+ public:
+  // Reads homeDir + kManifestFileName.
+  static ExtractionManifest Load(std::u16string_view homeDir);
+
+  // True when the entry of name was made from records of this hash and the
+  // file at target still has its recorded size and hash.
+  bool Vouches(std::u16string_view name, const ContentHash& records,
+               std::u16string_view target) const;
+  void Record(std::u16string_view name, const ExtractedFile& file);
+  void Forget(std::u16string_view name);
+
+  // Writes homeDir + kManifestFileName through host.SaveFile (temporary file
+  // and rename) when an entry changed since Load. A manifest that cannot be
+  // written is passed over: the next run extracts in full.
+  void Save(BootstrapHost& host, std::u16string_view homeDir) const;
+
+  // The text Save writes; Load accepts exactly such texts.
+  std::string Text() const;
+  static ExtractionManifest FromText(std::string_view text);
+
+ private:
+  std::map<std::u16string, ExtractedFile, std::less<>> Files;
+  bool Changed = false;
+};

@@ -1,0 +1,251 @@
+// The warm start: files that the manifest vouches for and that are unchanged
+// on both sides are left untouched; anything else (an edited file, a changed
+// database, a damaged or edited manifest) costs a full extraction and never
+// leaves a wrong file. Each run here is the bootstrap's own sequence: load the
+// manifest, copy every name out, save the manifest.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BootstrapHost.h"
+#include "Dbclass.h"
+#include "ExtractionManifest.h"
+#include "FileHolder.h"
+#include "MemoryStream.h"
+#include "StorageTestFixtures.h"
+#include "StoredFileCopy.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// Real file effects, with the files saved recorded; the design is chosen.
+class RecordingHost : public BootstrapHost {
+ public:
+  explicit RecordingHost(ExtractionDesign design) : Design(design) {}
+  ExtractionDesign Extraction() const override { return Design; }
+  void ShowMessage(std::u16string_view, std::u16string_view) override {}
+  void Beep(unsigned) override {}
+  void StartProgram(std::u16string_view, std::u16string_view) override {}
+  void SaveFile(std::u16string_view path, const platform::MemoryStream& content) override {
+    Saved.push_back(fs::path(platform::ToPath(path)).filename().string());
+    BootstrapHost::SaveFile(path, content);
+  }
+
+  ExtractionDesign Design;
+  std::vector<std::string> Saved;
+};
+
+const std::u16string_view kNames[] = {u"Lumb.Loader.exe", u"a.dll", u"b.dll"};
+
+struct FileStamp {
+  ino_t Inode;
+  timespec Modified;
+  bool operator==(const FileStamp& other) const {
+    return Inode == other.Inode && Modified.tv_sec == other.Modified.tv_sec &&
+           Modified.tv_nsec == other.Modified.tv_nsec;
+  }
+};
+
+FileStamp StampOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(0, stat(path.c_str(), &info)) << path;
+  return {info.st_ino, info.st_mtim};
+}
+
+class WarmStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::u16string errorText;
+    ASSERT_EQ(0, CreateInstalledDatabase(Dir.Folder(), u"db", 1, errorText));
+    StoreAll(1);
+  }
+
+  // Stores every name with contents that depend on seed.
+  void StoreAll(std::uint32_t seed) {
+    TDbClass writable(Dir.Folder(), u"db", true);
+    ASSERT_EQ(0, writable.GetStatus());
+    std::uint32_t size = 100000;
+    for (const std::u16string_view name : kNames) {
+      Stored[std::u16string(name)] = PatternBytes(size, seed * 10 + size);
+      ASSERT_EQ(0, StoreFile(*writable.GetDocFile(), name, Stored[std::u16string(name)]));
+      size /= 3;
+    }
+  }
+
+  // One run into the home folder; the outcome of each name.
+  std::map<std::u16string, CopyOutcome> Run(ExtractionDesign design = ExtractionDesign::Warm,
+                                            const char* home = "home") {
+    const std::u16string homeDir = platform::FromUtf8((Dir.Path() / home).string()) + u"/";
+    fs::create_directories(Dir.Path() / home);
+    Host = std::make_unique<RecordingHost>(design);
+    std::map<std::u16string, CopyOutcome> outcomes;
+    TDbClass database(Dir.Folder(), u"db", false);
+    EXPECT_EQ(0, database.GetStatus());
+    ExtractionManifest manifest = ExtractionManifest::Load(homeDir);
+    platform::MemoryStream buffer;
+    for (const std::u16string_view name : kNames) {
+      outcomes[std::u16string(name)] =
+          CopyStoredFileOut(*Host, database, buffer, name, homeDir, manifest);
+    }
+    manifest.Save(*Host, homeDir);
+    return outcomes;
+  }
+
+  fs::path Home(std::u16string_view name) const {
+    return Dir.Path() / "home" / platform::ToPath(name);
+  }
+  fs::path ManifestPath() const { return Home(kManifestFileName); }
+
+  void ExpectStoredBytesInHome() {
+    for (const std::u16string_view name : kNames) {
+      EXPECT_TRUE(FileBytes(Home(name)) == Stored[std::u16string(name)]) << platform::ToUtf8(name);
+    }
+  }
+
+  static void ExpectAll(CopyOutcome expected, const std::map<std::u16string, CopyOutcome>& got) {
+    for (const auto& [name, outcome] : got) {
+      EXPECT_EQ(static_cast<int>(expected), static_cast<int>(outcome)) << platform::ToUtf8(name);
+    }
+  }
+
+  TempDir Dir;
+  std::map<std::u16string, Bytes> Stored;
+  std::unique_ptr<RecordingHost> Host;
+};
+
+TEST_F(WarmStartTest, UnchangedFilesAreLeftUntouched) {
+  ExpectAll(CopyOutcome::Written, Run());
+  std::map<std::u16string_view, FileStamp> before;
+  for (const std::u16string_view name : kNames) before.emplace(name, StampOf(Home(name)));
+  const FileStamp manifestBefore = StampOf(ManifestPath());
+
+  ExpectAll(CopyOutcome::Kept, Run());
+  for (const std::u16string_view name : kNames) {
+    EXPECT_TRUE(before.at(name) == StampOf(Home(name))) << platform::ToUtf8(name);
+  }
+  EXPECT_TRUE(Host->Saved.empty()) << "nothing changed, so nothing is written";
+  EXPECT_TRUE(manifestBefore == StampOf(ManifestPath()));
+  ExpectStoredBytesInHome();
+}
+
+TEST_F(WarmStartTest, AFileChangedInTheHomeFolderIsReplaced) {
+  const struct {
+    const char* Name;
+    std::function<void(const fs::path&)> Change;
+  } cases[] = {
+      {"one byte changed, same size",
+       [](const fs::path& p) {
+         Bytes bytes = FileBytes(p);
+         bytes[bytes.size() / 2] ^= 1;
+         WriteFileBytes(p, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+       }},
+      {"cut short", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) - 1); }},
+      {"grown", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) + 1); }},
+      {"deleted", [](const fs::path& p) { fs::remove(p); }},
+      {"a symlink to an equal copy",
+       [](const fs::path& p) {
+         fs::copy_file(p, p.string() + ".copy");
+         fs::remove(p);
+         fs::create_symlink(p.string() + ".copy", p);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Run();
+    c.Change(Home(u"a.dll"));
+    const std::map<std::u16string, CopyOutcome> outcomes = Run();
+    EXPECT_EQ(CopyOutcome::Written, outcomes.at(u"a.dll"));
+    EXPECT_EQ(CopyOutcome::Kept, outcomes.at(u"b.dll"));
+    EXPECT_FALSE(fs::is_symlink(Home(u"a.dll")));
+    ExpectStoredBytesInHome();
+  }
+}
+
+TEST_F(WarmStartTest, EveryFileIsReplacedWhenTheDatabaseChanged) {
+  Run();
+  StoreAll(2);
+  ExpectAll(CopyOutcome::Written, Run());
+  ExpectStoredBytesInHome();
+}
+
+TEST_F(WarmStartTest, ADamagedOrEditedManifestCostsAFullExtraction) {
+  const auto edit = [](std::function<void(std::string&)> change) {
+    return [change](const fs::path& p) {
+      const Bytes bytes = FileBytes(p);
+      std::string text(bytes.begin(), bytes.end());
+      change(text);
+      WriteFileBytes(p, text);
+    };
+  };
+  // Points every entry at the content hash of another file, with a check line
+  // that matches: the files themselves then disagree with the manifest.
+  const auto forged = [](const fs::path& p) {
+    const Bytes bytes = FileBytes(p);
+    ExtractionManifest manifest =
+        ExtractionManifest::FromText(std::string(bytes.begin(), bytes.end()));
+    for (const std::u16string_view name : kNames) {
+      manifest.Record(name, {{}, 3, HashBytes(std::vector<std::uint8_t>{1, 2, 3})});
+    }
+    WriteFileBytes(p, manifest.Text());
+  };
+  const struct {
+    const char* Name;
+    std::function<void(const fs::path&)> Damage;
+  } cases[] = {
+      {"empty", [](const fs::path& p) { fs::resize_file(p, 0); }},
+      {"cut in the middle", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }},
+      {"one hash digit changed", edit([](std::string& t) { t[t.find('\t') + 1] ^= 1; })},
+      {"check line gone", edit([](std::string& t) { t.resize(t.rfind("check")); })},
+      {"not text at all", [](const fs::path& p) { WriteFileBytes(p, std::string(500, '\xff')); }},
+      {"a folder in its place",
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       }},
+      {"entries forged with a valid check line", forged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(Dir.Path() / "home");
+    Run();
+    c.Damage(ManifestPath());
+    ExpectAll(CopyOutcome::Written, Run());
+    ExpectStoredBytesInHome();
+  }
+}
+
+TEST_F(WarmStartTest, ARewrittenManifestServesTheNextRun) {
+  Run();
+  fs::resize_file(ManifestPath(), 10);
+  ExpectAll(CopyOutcome::Written, Run());
+  ExpectAll(CopyOutcome::Kept, Run());
+}
+
+TEST_F(WarmStartTest, AFileInUseIsNeitherKeptByTheManifestNorDeleted) {
+  Run();
+  const FileStamp before = StampOf(Home(u"a.dll"));
+  FileHolder holder(Home(u"a.dll"), FileHolder::Use::Open);
+  const std::map<std::u16string, CopyOutcome> outcomes = Run();
+  EXPECT_EQ(CopyOutcome::InUse, outcomes.at(u"a.dll"));
+  EXPECT_TRUE(before == StampOf(Home(u"a.dll")));
+  ExpectStoredBytesInHome();
+}
+
+TEST_F(WarmStartTest, FullAndWarmDesignsWriteTheSameBytes) {
+  ExpectAll(CopyOutcome::Written, Run(ExtractionDesign::Full, "full"));
+  ExpectAll(CopyOutcome::Written, Run(ExtractionDesign::Warm, "home"));
+  EXPECT_FALSE(fs::exists(Dir.Path() / "full" / platform::ToPath(kManifestFileName)));
+  for (const std::u16string_view name : kNames) {
+    EXPECT_TRUE(FileBytes(Dir.Path() / "full" / platform::ToPath(name)) == FileBytes(Home(name)));
+  }
+  ExpectStoredBytesInHome();
+}
+
+}  // namespace

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Sets up, builds the benchmarks in Release and runs them. Extra arguments go
-# to the benchmark program (for example --benchmark_filter=...).
+# Sets up, builds the benchmarks in Release and runs them: reading one large
+# stored file, then the whole bootstrap cold and warm. Extra arguments go to
+# each benchmark program (for example --benchmark_filter=...).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVYR_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" --target vyr_bench_storage
+cmake --build "$build" --target vyr_bench_storage vyr_bench_bootstrap
 "$build/bin/vyr_bench_storage" "$@"
+"$build/bin/vyr_bench_bootstrap" "$@"

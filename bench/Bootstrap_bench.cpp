@@ -1,0 +1,240 @@
+// The whole bootstrap of Tavra7 (RunLoader) on a realistic installation: a
+// 30 MB program and eight libraries of 1 to 8 MB, 66 MB of executable-like
+// data in one database of group 1. Measured in one run:
+//   cold (empty home folder) against the sequential design, also cold
+//   (goal >= 1.8 times faster);
+//   warm (nothing changed) against cold (goal >= 10 times faster), writing no
+//   file but the two settings files (and the manifest when it changed);
+//   the peak memory of a process that runs the bootstrap once.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "BootstrapHost.h"
+#include "ExecutableData.h"
+#include "InstallationWriter.h"
+#include "MemoryStream.h"
+#include "RunLoader.h"
+#include "TempDir.h"
+#include "Text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMegabyte = 1000 * 1000;
+constexpr std::size_t kProgramSize = 30 * kMegabyte;
+constexpr int kLibraryCount = 8;  // of 1, 2, … 8 MB
+
+// The argument that makes the program one bootstrap run in a fresh process,
+// so that its peak memory is the bootstrap's own: "<flag><run> <root>".
+constexpr std::string_view kRunFlag = "--run-bootstrap=";
+
+std::u16string Folder(const fs::path& path) {
+  return platform::FromPath(path) + u"/";
+}
+
+// Real file effects; the desktop is left out. Records the files a run writes.
+class BenchHost : public BootstrapHost {
+ public:
+  explicit BenchHost(ExtractionDesign design) : Design(design) {}
+  ExtractionDesign Extraction() const override { return Design; }
+  void ShowMessage(std::u16string_view title, std::u16string_view text) override {
+    std::fprintf(stderr, "%s: %s\n", platform::ToUtf8(title).c_str(),
+                 platform::ToUtf8(text).c_str());
+  }
+  void Beep(unsigned) override {}
+  void StartProgram(std::u16string_view, std::u16string_view) override { ++Starts; }
+  void SaveFile(std::u16string_view path, const platform::MemoryStream& content) override {
+    Written.push_back(platform::ToPath(path).filename().string());
+    BootstrapHost::SaveFile(path, content);
+  }
+  void WriteProfileString(std::u16string_view iniPath, std::u16string_view section,
+                          std::u16string_view key, std::u16string_view value) override {
+    Written.push_back(platform::ToPath(iniPath).filename().string());
+    BootstrapHost::WriteProfileString(iniPath, section, key, value);
+  }
+  void WriteDatabaseList(std::u16string_view path, const TOptionsDb& list) override {
+    Written.push_back(platform::ToPath(path).filename().string());
+    BootstrapHost::WriteDatabaseList(path, list);
+  }
+
+  ExtractionDesign Design;
+  int Starts = 0;
+  std::vector<std::string> Written;
+};
+
+LoaderContext ContextIn(const fs::path& root) {
+  const fs::path program = root / "program";
+  return {Folder(program), platform::FromPath(program / "Vyr7.db.ini"), Folder(root / "home"),
+          Folder(root / "temp")};
+}
+
+void EmptyHome(const LoaderContext& context) {
+  fs::remove_all(platform::ToPath(context.HomeDir));
+}
+
+// One bootstrap; true when it started the loader.
+bool RunOnce(const LoaderContext& context, BenchHost& host) {
+  return RunLoader(context, LoaderChoice{}, host) && host.Starts == 1;
+}
+
+struct Installation {
+  TempDir Root;
+  LoaderContext Context;
+  std::size_t TotalSize = 0;
+
+  Installation() : Context(ContextIn(Root.Path())) {
+    std::size_t size = kProgramSize;
+    for (int i = 1; i <= kLibraryCount; ++i) size += i * kMegabyte;
+    const ByteVector data = CollectExecutableData(size);
+    std::vector<FileToStore> files;
+    std::size_t offset = 0;
+    const auto take = [&](std::u16string name, std::size_t bytes) {
+      bytes = std::min(bytes, data.size() - offset);
+      files.push_back(
+          {std::move(name), ByteVector(data.begin() + offset, data.begin() + offset + bytes)});
+      offset += bytes;
+    };
+    take(u"Lumb.Loader.exe", kProgramSize);
+    for (int i = 1; i <= kLibraryCount; ++i) {
+      take(u"lib" + platform::FromUtf8(std::to_string(i)) + u".dll", i * kMegabyte);
+    }
+    TotalSize = offset;
+    WriteInstalledDatabase(Context.ExeDir + u"Db/RU_VYR/", u"RU_VYR", 1, files);
+    AddDatabaseToList(Context.DbIniPath, u"RU_VYR");
+  }
+};
+
+const Installation& TheInstallation() {
+  static const Installation installation;
+  return installation;
+}
+
+void RunCold(benchmark::State& state, ExtractionDesign design) {
+  const Installation& installation = TheInstallation();
+  for (auto _ : state) {
+    state.PauseTiming();
+    EmptyHome(installation.Context);
+    BenchHost host(design);
+    state.ResumeTiming();
+    if (!RunOnce(installation.Context, host)) {
+      state.SkipWithError("the bootstrap did not start the loader");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * installation.TotalSize));
+}
+
+void BM_BootstrapColdSequentialDesign(benchmark::State& state) {
+  RunCold(state, ExtractionDesign::Full);
+}
+void BM_BootstrapCold(benchmark::State& state) {
+  RunCold(state, ExtractionDesign::Warm);
+}
+
+void BM_BootstrapWarm(benchmark::State& state) {
+  const Installation& installation = TheInstallation();
+  EmptyHome(installation.Context);
+  BenchHost first(ExtractionDesign::Warm);
+  RunOnce(installation.Context, first);
+  for (auto _ : state) {
+    BenchHost host(ExtractionDesign::Warm);
+    if (!RunOnce(installation.Context, host)) {
+      state.SkipWithError("the bootstrap did not start the loader");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * installation.TotalSize));
+}
+
+// Real time: the parallel decoding spends CPU time on threads besides the caller.
+BENCHMARK(BM_BootstrapColdSequentialDesign)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->UseRealTime();
+BENCHMARK(BM_BootstrapCold)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+BENCHMARK(BM_BootstrapWarm)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// This process's peak resident memory in MB (VmHWM), 0 when unknown.
+double PeakMegabytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) * 1024 / 1e6;
+  }
+  return 0;
+}
+
+// Runs `run` in a fresh process of this program, which prints its figures;
+// false when the run failed.
+bool RunInFreshProcess(const char* run) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string flag = std::string(kRunFlag) + run;
+  const std::string root = TheInstallation().Root.Path().string();
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    execl(self.c_str(), self.c_str(), flag.c_str(), root.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// The fresh process's side. "idle" only empties the home folder; "cold" and
+// "cold-sequential" run from an empty home folder, "warm" from what the
+// previous run left. Prints the peak memory and the files written.
+int RunInThisProcess(std::string_view run, const fs::path& root) {
+  const LoaderContext context = ContextIn(root);
+  if (run != "warm") EmptyHome(context);
+  BenchHost host(run == "cold-sequential" ? ExtractionDesign::Full : ExtractionDesign::Warm);
+  if (run != "idle" && !RunOnce(context, host)) return 1;
+  std::string names;
+  for (const std::string& name : host.Written) names += (names.empty() ? "" : ", ") + name;
+  std::printf("  %-16s peak %6.1f MB; files written: %s\n", std::string(run).c_str(),
+              PeakMegabytes(), names.empty() ? "none" : names.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]).starts_with(kRunFlag)) {
+    return RunInThisProcess(std::string_view(argv[1]).substr(kRunFlag.size()), argv[2]);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::printf("Installation: %.1f MB in one program of %.0f MB and %d libraries of 1 to %d MB\n",
+              TheInstallation().TotalSize / 1e6, kProgramSize / 1e6, kLibraryCount, kLibraryCount);
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const auto& ms = reporter.Milliseconds;
+  if (!ms.contains("BM_BootstrapColdSequentialDesign") || !ms.contains("BM_BootstrapCold") ||
+      !ms.contains("BM_BootstrapWarm")) {
+    return 0;
+  }
+  const double sequential = ms.at("BM_BootstrapColdSequentialDesign");
+  const double cold = ms.at("BM_BootstrapCold");
+  const double warm = ms.at("BM_BootstrapWarm");
+  std::printf("bootstrap, cold, sequential design: %8.1f ms\n", sequential);
+  std::printf("bootstrap, cold:                    %8.1f ms\n", cold);
+  std::printf("bootstrap, warm (nothing changed):  %8.1f ms\n", warm);
+  std::printf("cold: sequential design / this one: %8.2f (goal >= 1.8: %s)\n", sequential / cold,
+              sequential / cold >= 1.8 ? "met" : "not met");
+  std::printf("warm: cold / warm:                  %8.2f (goal >= 10: %s)\n", cold / warm,
+              cold / warm >= 10 ? "met" : "not met");
+  std::printf("one run in a fresh process (peak resident memory of the whole process):\n");
+  for (const char* run : {"idle", "cold-sequential", "cold", "warm"}) {
+    if (!RunInFreshProcess(run)) std::printf("  %s: the run failed\n", run);
+  }
+  return 0;
+}

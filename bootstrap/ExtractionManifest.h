@@ -3,10 +3,8 @@
 // bootstrap loads it at its start, the copy rule consults and updates it, and
 // the bootstrap saves it at its end through its host. Single-threaded.
 //
-// The file (kManifestFileName, UTF-8 text) holds a header line, one line per
-// file "<name>\t<records hash>\t<size>\t<file hash>", and a last line
-// "check\t<hash of every byte before it>". A file that is missing or deviates
-// from this in any way counts as empty: it only costs a full extraction.
+// The file's layout is in doc/formats.md. A file that is missing or deviates
+// from it in any way counts as empty: it only costs a full extraction.
 #pragma once
 
 #include <cstdint>

@@ -73,17 +73,25 @@ std::int32_t TDocFile::ListStoredFiles(std::vector<std::u16string>& names) {
   return GetStatus();
 }
 
-std::int32_t TDocFile::WalkStoredFile(
-    std::u16string_view name, std::int32_t id,
-    const std::function<void(std::span<const std::uint8_t>)>& onChunk) {
-  if (!Key) return RefuseNotOpen(u"ReadStoredFile: ");
+bool TDocFile::StartStoredFile(std::u16string_view name, std::int32_t id) {
+  if (!Key) {
+    RefuseNotOpen(u"ReadStoredFile: ");
+    return false;
+  }
   const std::optional<RecordKey> firstKey = MakeStoredFileKey(id, name, 0);
   if (!firstKey) {
     ReportError(u"The stored file name is longer than 31 characters.", EINVAL, u"ReadStoredFile: ",
                 false);
-    return GetStatus();
+    return false;
   }
   *Key = *firstKey;
+  return true;
+}
+
+std::int32_t TDocFile::WalkStoredFile(
+    std::u16string_view name, std::int32_t id,
+    const std::function<void(std::span<const std::uint8_t>)>& onChunk) {
+  if (!StartStoredFile(name, id)) return GetStatus();
   std::vector<std::uint8_t> work(kChunkSize);
   std::uint32_t outLen = 0;
   do {
@@ -113,29 +121,17 @@ std::int32_t TDocFile::ReadStoredRecords(std::u16string_view name, std::int32_t 
                                          StoredRecords& records) {
   records.Chunks.clear();
   records.Before = SaveOutcome();
-  const auto finish = [&] {
-    records.AtEnd = SaveOutcome();
-    if (GetStatus() == kStatusNotFound) SetStatus(0);
-    return GetStatus();
-  };
-  if (!Key) {
-    RefuseNotOpen(u"ReadStoredFile: ");
-    return finish();
+  if (StartStoredFile(name, id)) {
+    for (;;) {
+      std::vector<std::uint8_t> record;
+      if (GetExactStored(Key->Encode(), record) != 0) break;
+      records.Chunks.push_back(std::move(record));
+      ++Key->Chunk;
+    }
   }
-  const std::optional<RecordKey> firstKey = MakeStoredFileKey(id, name, 0);
-  if (!firstKey) {
-    ReportError(u"The stored file name is longer than 31 characters.", EINVAL, u"ReadStoredFile: ",
-                false);
-    return finish();
-  }
-  *Key = *firstKey;
-  for (;;) {
-    std::vector<std::uint8_t> record;
-    if (GetExactStored(Key->Encode(), record) != 0) break;
-    records.Chunks.push_back(std::move(record));
-    ++Key->Chunk;
-  }
-  return finish();
+  records.AtEnd = SaveOutcome();
+  if (GetStatus() == kStatusNotFound) SetStatus(0);
+  return GetStatus();
 }
 
 std::int32_t TDocFile::DecodeStoredRecords(const StoredRecords& records,
@@ -143,20 +139,26 @@ std::int32_t TDocFile::DecodeStoredRecords(const StoredRecords& records,
   stream.SetPosition(0);
   // The chunk-by-chunk reading stops after the first short chunk and at the
   // first chunk that fails; what was read ahead beyond that does not count.
+  // Decoding a batch at a time keeps memory near what the file turns out to
+  // hold when it ends early.
+  const std::span<const std::vector<std::uint8_t>> all(records.Chunks);
   std::int32_t failure = 0;
   bool shortChunk = false;
-  stream.WriteInPlace(records.Chunks.size() * kChunkSize, [&](std::span<std::uint8_t> place) {
-    const std::vector<ChunkDecodeResult> results = DecodeChunksInParallel(records.Chunks, place);
-    std::size_t kept = 0;
-    for (const ChunkDecodeResult& result : results) {
-      failure = result.Status;
-      if (failure != 0) break;
-      kept += result.Size;
-      shortChunk = result.Size < kChunkSize;
-      if (shortChunk) break;
-    }
-    return kept;
-  });
+  for (std::size_t first = 0; first < all.size() && failure == 0 && !shortChunk;) {
+    const auto batch = all.subspan(first, std::min(DecodingBatchSize(), all.size() - first));
+    first += batch.size();
+    stream.WriteInPlace(batch.size() * kChunkSize, [&](std::span<std::uint8_t> place) {
+      std::size_t kept = 0;
+      for (const ChunkDecodeResult& result : DecodeChunksInParallel(batch, place)) {
+        failure = result.Status;
+        if (failure != 0) break;
+        kept += result.Size;
+        shortChunk = result.Size < kChunkSize;
+        if (shortChunk) break;
+      }
+      return kept;
+    });
+  }
   if (failure != 0) {
     RestoreOutcome(records.Before);
     ReportError(u"", failure, u"Dc: ", true);

@@ -1,7 +1,8 @@
 // TDocFile: the document file (".dbo") of an installed database. A database
 // handle that reads the descriptor record when it opens and keeps it, lists the
 // files stored in it and reads one into a memory stream. It owns its key buffer
-// and descriptor; every read moves the one cursor, so use it from one thread.
+// and descriptor; every read moves the one cursor, so use it from one thread
+// (a parallel read decodes on worker threads that never touch the handle).
 #pragma once
 
 #include <cstdint>
@@ -75,7 +76,8 @@ class TDocFile : public TBdbClass {
   // chunk-by-chunk reading leaves them: it stops after the first chunk shorter
   // than 32000 bytes, and at the first chunk that does not decode (its bzip2
   // status, "Dc: " and "Compress error."), the stream holding the chunks before.
-  // Memory: the file's bytes beside the records. Returns the status.
+  // Memory: the file's bytes beside the records (and at most one batch of
+  // chunks beyond where a file that ends early ends). Returns the status.
   std::int32_t DecodeStoredRecords(const StoredRecords& records, platform::MemoryStream& stream);
   // Name, size and chunk count of every stored file.
   std::int32_t DescribeStoredFiles(std::vector<StoredFileInfo>& files);
@@ -83,6 +85,9 @@ class TDocFile : public TBdbClass {
   std::int32_t GetFileId() const { return FileId; }
 
  private:
+  // Sets Key to chunk 0 of the stored file; false (with status and text) when
+  // the file is not open or the name is longer than 31 units.
+  bool StartStoredFile(std::u16string_view name, std::int32_t id);
   // Reads chunks 0, 1, … of the stored file while each is a full 32000 bytes,
   // handing each to onChunk.
   std::int32_t WalkStoredFile(std::u16string_view name, std::int32_t id,

@@ -8,6 +8,22 @@
 #include "Bdbclass.h"
 #include "RecordKey.h"
 
+namespace {
+
+// About 8 MB of output per batch, and at least 16 chunks for every core.
+constexpr std::size_t kBatchChunks = 256;
+constexpr std::size_t kLeastBatchChunksPerCore = 16;
+
+std::size_t Cores() {
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
+std::size_t DecodingBatchSize() {
+  return std::max(kBatchChunks, kLeastBatchChunksPerCore * Cores());
+}
+
 std::vector<ChunkDecodeResult> DecodeChunksInParallel(
     std::span<const std::vector<std::uint8_t>> records, std::span<std::uint8_t> out) {
   std::vector<ChunkDecodeResult> results(records.size());
@@ -22,8 +38,7 @@ std::vector<ChunkDecodeResult> DecodeChunksInParallel(
       if (results[chunk].Status == 0) results[chunk].Size = size;
     }
   };
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t helpers = std::min(cores, records.size()) - (records.empty() ? 0 : 1);
+  const std::size_t helpers = std::min(Cores(), records.size()) - (records.empty() ? 0 : 1);
   {
     std::vector<std::jthread> workers;
     workers.reserve(helpers);

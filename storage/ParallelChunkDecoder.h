@@ -4,6 +4,7 @@
 // finished; workers touch nothing but their own chunks' records and slices.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -18,3 +19,8 @@ struct ChunkDecodeResult {
 // records.size() × 32000 bytes. Returns one result per record, in order.
 std::vector<ChunkDecodeResult> DecodeChunksInParallel(
     std::span<const std::vector<std::uint8_t>> records, std::span<std::uint8_t> out);
+
+// How many chunks to hand DecodeChunksInParallel at a time: enough to keep
+// every core busy to the end of a batch, few enough (some MB) that a file that
+// ends early costs little memory beyond its end.
+std::size_t DecodingBatchSize();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "ParallelChunkDecoder.h"
 #include "StorageTestFixtures.h"
 
 namespace {
@@ -25,6 +26,24 @@ void StoreBytes(TDocFile& file, std::size_t size) {
 RecordKey Chunk(std::uint32_t chunk) {
   return *MakeStoredFileKey(0, kName, chunk);
 }
+
+// chunks full chunks of the same record, written fast enough to pass the
+// decoding batch; chunk `shortAt` holds 100 bytes, if given.
+void StoreManyChunks(TDocFile& file, std::uint32_t chunks, std::optional<std::uint32_t> shortAt) {
+  const Bytes full = PatternBytes(kChunkSize, 5);
+  std::uint32_t compressedSize = kChunkSize * 2;
+  Bytes compressed(compressedSize);
+  ASSERT_EQ(0, file.Compress(compressed, compressedSize, full));
+  compressed.resize(compressedSize);
+  for (std::uint32_t chunk = 0; chunk < chunks; ++chunk) {
+    ASSERT_EQ(0, PutRawRecord(file, Chunk(chunk), compressed));
+  }
+  if (shortAt) {
+    ASSERT_EQ(0, PutRecord(file, Chunk(*shortAt), PatternBytes(100, 3)));
+  }
+}
+
+const auto kBatch = static_cast<std::uint32_t>(DecodingBatchSize());
 
 struct Case {
   const char* Name;
@@ -84,6 +103,12 @@ const Case kCases[] = {
        ASSERT_EQ(0, PutRawRecord(f, Chunk(7), Bytes{'x'}));
      },
      BZ_OUTBUFF_FULL},
+    {"more chunks than one decoding batch",
+     [](TDocFile& f) { StoreManyChunks(f, kBatch + 40, std::nullopt); }, 0},
+    {"short chunk in the second decoding batch",
+     [](TDocFile& f) { StoreManyChunks(f, kBatch + 40, kBatch + 3); }, 0},
+    {"short chunk at the end of the first decoding batch",
+     [](TDocFile& f) { StoreManyChunks(f, kBatch + 40, kBatch - 1); }, 0},
     {"damaged chunk after a missing one is never reached",
      [](TDocFile& f) {
        StoreBytes(f, 200000);

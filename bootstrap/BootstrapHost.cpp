@@ -5,17 +5,25 @@
 #include "Optionsdb.h"
 #include "ProfileFile.h"
 
-bool BootstrapHost::FolderExists(std::u16string_view path) { return platform::FolderExists(path); }
+bool BootstrapHost::FolderExists(std::u16string_view path) {
+  return platform::FolderExists(path);
+}
 
-bool BootstrapHost::ForceFolders(std::u16string_view path) { return platform::ForceFolders(path); }
+bool BootstrapHost::ForceFolders(std::u16string_view path) {
+  return platform::ForceFolders(path);
+}
 
 bool BootstrapHost::ForceTempFolder(std::u16string_view path) {
   return platform::ForceTempFolder(path);
 }
 
-bool BootstrapHost::FileExists(std::u16string_view path) { return platform::FileExists(path); }
+bool BootstrapHost::FileExists(std::u16string_view path) {
+  return platform::FileExists(path);
+}
 
-bool BootstrapHost::RemoveFile(std::u16string_view path) { return platform::RemoveFile(path); }
+bool BootstrapHost::RemoveFile(std::u16string_view path) {
+  return platform::RemoveFile(path);
+}
 
 void BootstrapHost::SaveFile(std::u16string_view path, const platform::MemoryStream& content) {
   content.SaveToFile(path);

@@ -8,7 +8,9 @@
 
 #include <string_view>
 
+class TDbClass;
 class TOptionsDb;
+struct DbEntry;
 namespace platform {
 class MemoryStream;
 }
@@ -50,4 +52,10 @@ class BootstrapHost {
                                   std::u16string_view key, std::u16string_view value);
   // Writes the child database list (TOptionsDb::Write); raises as above.
   virtual void WriteDatabaseList(std::u16string_view path, const TOptionsDb& list);
+
+  // Told of each database the bootstrap opened, before it looks at its status
+  // and group, and of its release when the bootstrap is done with it. Nothing
+  // by default; the admin tool's check reports which database served.
+  virtual void DatabaseExamined(const DbEntry& /*entry*/, const TDbClass& /*database*/) {}
+  virtual void DatabaseReleased(const DbEntry& /*entry*/) {}
 };

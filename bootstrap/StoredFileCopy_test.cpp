@@ -34,7 +34,9 @@ std::string ReadAll(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> Bytes(std::string_view text) {
+  return {text.begin(), text.end()};
+}
 
 class StoredFileCopyTest : public ::testing::Test {
  protected:
@@ -79,8 +81,19 @@ TEST(LibraryNameTest, ExtensionFromTheLastDotIgnoringCase) {
 
 TEST(PlainFileNameTest, NamesThatCouldLeaveTheFolderAreNotPlain) {
   const std::u16string_view refused[] = {
-      u"../x.dll", u"..\\x.dll", u"a\\..\\..\\x.dll", u"a/../../x.dll", u"/x.dll", u"\\x.dll",
-      u"C:\\x.dll", u"", u".", u"..", u"x\u0001.dll", u"x\n.dll", std::u16string_view(u"x\0.dll", 6),
+      u"../x.dll",
+      u"..\\x.dll",
+      u"a\\..\\..\\x.dll",
+      u"a/../../x.dll",
+      u"/x.dll",
+      u"\\x.dll",
+      u"C:\\x.dll",
+      u"",
+      u".",
+      u"..",
+      u"x\u0001.dll",
+      u"x\n.dll",
+      std::u16string_view(u"x\0.dll", 6),
   };
   for (const auto name : refused) EXPECT_FALSE(platform::IsPlainFileName(name));
   for (const auto name : {u"x.dll", u"..x.dll", u"x..dll", u"Lumb.Loader.exe", u"\u0436.dll"}) {

@@ -22,3 +22,10 @@ std::u16string LoaderParameterText(std::span<const std::u16string> parameters);
 // then left as it was.
 bool RunBootstrap(const LauncherContext& context, std::span<const std::u16string> parameters,
                   BootstrapHost& host, std::u16string& errorMessage);
+
+// The launcher shows the error message of a run, at its closing tick, in a box
+// with this title, when the message holds more than 3 characters.
+inline constexpr std::u16string_view kLauncherErrorTitle = u"Ошибка!!!";
+inline bool IsShownErrorMessage(std::u16string_view errorMessage) {
+  return errorMessage.size() > 3;
+}

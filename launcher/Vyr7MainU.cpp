@@ -51,8 +51,8 @@ void TVyr7MainForm::Timer1Timer() {
     FCloseWhenShown = true;
     return;
   }
-  if (FErrorMessage.size() > 3) {
-    ui::ShowMessageBox(this, QStringLiteral("Ошибка!!!"), ui::ToQString(FErrorMessage));
+  if (IsShownErrorMessage(FErrorMessage)) {
+    ui::ShowMessageBox(this, ui::ToQString(kLauncherErrorTitle), ui::ToQString(FErrorMessage));
   }
   close();
 }

@@ -1,14 +1,12 @@
 #include "RunLoader.h"
 
-#include <memory>
-#include <vector>
+#include <string>
 
 #include "BootstrapHost.h"
-#include "Dbclass.h"
-#include "ExtractionManifest.h"
-#include "MemoryStream.h"
+#include "ChildSettings.h"
+#include "DatabaseWalk.h"
+#include "HomeFolderExtraction.h"
 #include "Optionsdb.h"
-#include "StoredFileCopy.h"
 
 namespace {
 
@@ -26,43 +24,12 @@ bool EnsureFolder(BootstrapHost& host, const std::u16string& folder, bool tempor
   return false;
 }
 
-// Copies every stored library of the database into the home folder; a library
-// that cannot be replaced, read or safely named is passed over.
-void CopyLibraries(BootstrapHost& host, TDbClass& database, platform::MemoryStream& buffer,
-                   const std::u16string& homeDir, ExtractionManifest& manifest) {
-  std::vector<std::u16string> names;
-  database.GetDocFile()->ListStoredFiles(names);
-  for (const std::u16string& name : names) {
-    if (IsLibraryName(name)) CopyStoredFileOut(host, database, buffer, name, homeDir, manifest);
-  }
-}
-
-// Takes the loader and the libraries from the first group-1 database that
-// yields the loader; true when one did.
-bool ExtractFromFirstGroupOne(BootstrapHost& host, TOptionsDb& databases,
-                              const std::u16string& homeDir, ExtractionManifest& manifest) {
-  platform::MemoryStream buffer;
-  TMList<DbEntry>& list = databases.GetList();
-  for (DbEntry* entry = list.First(); entry != nullptr; entry = list.Next()) {
-    TDbClass database(entry->PathDb, entry->Name, false);
-    if (database.GetStatus() != 0 || database.GetDescriptor().Group() != 1) continue;
-    if (!HoldsStoredFile(
-            CopyStoredFileOut(host, database, buffer, kLoaderName, homeDir, manifest))) {
-      continue;
-    }
-    CopyLibraries(host, database, buffer, homeDir, manifest);
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool RunLoader(const LoaderContext& context, const LoaderChoice& choice, BootstrapHost& host) {
   if (!EnsureFolder(host, context.HomeDir, false)) return false;
   if (!EnsureFolder(host, context.TempDir, true)) return false;
-  host.WriteProfileString(context.HomeDir + u"Lumb.prog.ini", u"Lumb", u"TempPath",
-                          context.TempDir);
+  WriteChildTempPath(host, context.HomeDir, u"Lumb", context.TempDir);
 
   bool found = false;
   {
@@ -72,12 +39,16 @@ bool RunLoader(const LoaderContext& context, const LoaderChoice& choice, Bootstr
       host.ShowMessage(kErrorTitle, u"БД не найдена!!!");
       return false;
     }
-    const std::u16string childList = context.HomeDir + u"Lumb.db.ini";
-    if (host.FileExists(childList)) host.RemoveFile(childList);
-    host.WriteDatabaseList(childList, databases);
-    ExtractionManifest manifest = ExtractionManifest::Load(context.HomeDir);
-    found = ExtractFromFirstGroupOne(host, databases, context.HomeDir, manifest);
-    manifest.Save(host, context.HomeDir);
+    RewriteChildDatabaseList(host, context.HomeDir, databases);
+    HomeFolderExtraction extraction(host, context.HomeDir);
+    // A group-1 database serves only when it yields the loader; then its
+    // libraries follow.
+    found = UseFirstGroupOneDatabase(databases, host, [&](TDbClass& database) {
+      if (!HoldsStoredFile(extraction.CopyOut(database, kLoaderName))) return false;
+      extraction.CopyLibrariesOut(database);
+      return true;
+    });
+    extraction.Finish();
   }
   if (!found) {
     host.ShowMessage(kErrorTitle, u"Не нашли БД группы 1 (EN_VYR или KZ_VYR или RU_VYR");

@@ -17,7 +17,6 @@
 #include "Files.h"
 #include "LauncherContext.h"
 #include "LoaderParameters.h"
-#include "OpenDatabaseProbe.h"
 #include "Optionsdb.h"
 #include "PlatformError.h"
 #include "RunBootstrap.h"
@@ -64,8 +63,8 @@ CheckedProgram LauncherProgram(const std::u16string& executablePath) {
     CreateLauncherFolders(context, host);
     std::u16string errorMessage;
     RunBootstrap(context, {}, host, errorMessage);
-    // The window's closing tick shows a text of more than 3 characters.
-    if (errorMessage.size() > 3) host.ShowMessage(u"Ошибка!!!", errorMessage);
+    // What the window's closing tick shows.
+    if (IsShownErrorMessage(errorMessage)) host.ShowMessage(kLauncherErrorTitle, errorMessage);
     return true;  // it stops at the first group-1 database that opens, files or not
   };
   return program;
@@ -101,24 +100,23 @@ std::string Described(const std::u16string& file) {
 }
 
 // Lists the databases in the order the program tries them, each opened
-// read-only as the program opens it, and teaches the probe their files.
-void ReportDatabases(const CheckedProgram& program, OpenDatabaseProbe& probe, std::ostream& out) {
+// read-only as the program opens it.
+void ReportDatabases(const CheckedProgram& program, std::ostream& out) {
   TOptionsDb databases(program.DbIniPath, program.ExeDir);
   TMList<DbEntry>& list = databases.GetList();
   out << "databases, in the order they are tried:\n";
   if (list.Count() == 0) out << "  (none)\n";
   int number = 0;
   for (DbEntry* entry = list.First(); entry != nullptr; entry = list.Next()) {
-    const std::string label = Printable(entry->Name) + " (" + Printable(entry->PathDb) + ")";
     TDbClass database(entry->PathDb, entry->Name, false);
-    out << "  " << ++number << ". " << label << ": ";
+    out << "  " << ++number << ". " << Printable(entry->Name) << " (" << Printable(entry->PathDb)
+        << "): ";
     if (database.GetStatus() == 0) {
       out << "opens, group " << database.GetDescriptor().Group() << '\n';
     } else {
       out << "does not open, status " << database.GetStatus() << ", "
           << OneLine(database.GetErrorText()) << '\n';
     }
-    probe.Add(database.GetDocFileName(), label);
   }
 }
 
@@ -143,11 +141,9 @@ void CheckCommand(const CheckOptions& options, std::ostream& out) {
       << "home folder: " << Utf8(program.HomeDir) << '\n'
       << "temporary folder: " << Utf8(program.TempDir) << '\n'
       << "database list: " << Described(program.DbIniPath) << '\n';
-  OpenDatabaseProbe probe;
-  ReportDatabases(program, probe, out);
+  ReportDatabases(program, out);
 
   DryRunHost host;
-  host.SetSourceProbe(std::cref(probe));
   std::string failure;
   bool picked = false;
   try {

@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "DatabaseAccess.h"
+#include "Dbclass.h"
 #include "Files.h"
 #include "MemoryStream.h"
+#include "Optionsdb.h"
 #include "PlatformError.h"
 #include "Text.h"
 
@@ -43,9 +46,15 @@ std::string ErrorText(int error) {
 
 }  // namespace
 
-void DryRunHost::Observe() {
-  CurrentSource = Probe ? Probe() : std::nullopt;
-  if (CurrentSource) LastSeenSource = CurrentSource;
+void DryRunHost::DatabaseExamined(const DbEntry& entry, const TDbClass& database) {
+  CurrentSource = Printable(entry.Name) + " (" + Printable(entry.PathDb) + ")";
+  if (database.GetStatus() == 0 && database.GetDescriptor().Group() == 1) {
+    LastSeenSource = CurrentSource;
+  }
+}
+
+void DryRunHost::DatabaseReleased(const DbEntry&) {
+  CurrentSource.reset();
 }
 
 void DryRunHost::Record(std::string line) {
@@ -94,18 +103,15 @@ bool DryRunHost::CanCreateFile(const std::string& key, std::string& reason) cons
 }
 
 void DryRunHost::ShowMessage(std::u16string_view title, std::u16string_view text) {
-  Observe();
   Message = Utf8(title) + ": " + Utf8(text);
   Record("would show " + Message);
 }
 
 void DryRunHost::Beep(unsigned type) {
-  Observe();
   Record(type == kBeepError ? "would beep (error sound)" : "would beep (default sound)");
 }
 
 void DryRunHost::StartProgram(std::u16string_view file, std::u16string_view parameters) {
-  Observe();
   Started = true;
   Record("would start " + Utf8(file) +
          (parameters.empty() ? " without parameters"
@@ -113,12 +119,10 @@ void DryRunHost::StartProgram(std::u16string_view file, std::u16string_view para
 }
 
 bool DryRunHost::FolderExists(std::u16string_view path) {
-  Observe();
   return PretendFolderExists(PathKey(path));
 }
 
 bool DryRunHost::ForceFolders(std::u16string_view path) {
-  Observe();
   const std::string key = PathKey(path);
   if (PretendFolderExists(key)) return true;
   if (!CanCreateFolder(key)) {
@@ -133,7 +137,6 @@ bool DryRunHost::ForceFolders(std::u16string_view path) {
 }
 
 bool DryRunHost::ForceTempFolder(std::u16string_view path) {
-  Observe();
   const std::string key = PathKey(path);
   if (Folders.contains(key)) return true;
   struct stat status {};
@@ -151,14 +154,12 @@ bool DryRunHost::ForceTempFolder(std::u16string_view path) {
 }
 
 bool DryRunHost::FileExists(std::u16string_view path) {
-  Observe();
   const auto found = Files.find(PathKey(path));
   if (found != Files.end()) return found->second == PretendFile::Written;
   return platform::FileExists(path);
 }
 
 bool DryRunHost::RemoveFile(std::u16string_view path) {
-  Observe();
   const std::string key = PathKey(path);
   const auto found = Files.find(key);
   if (found != Files.end()) {
@@ -176,7 +177,6 @@ bool DryRunHost::RemoveFile(std::u16string_view path) {
 }
 
 void DryRunHost::SaveFile(std::u16string_view path, const platform::MemoryStream& content) {
-  Observe();
   const std::string key = PathKey(path);
   std::string reason;
   if (!CanCreateFile(key, reason)) {
@@ -188,7 +188,6 @@ void DryRunHost::SaveFile(std::u16string_view path, const platform::MemoryStream
 
 void DryRunHost::WriteProfileString(std::u16string_view iniPath, std::u16string_view section,
                                     std::u16string_view key, std::u16string_view value) {
-  Observe();
   const std::string fileKey = PathKey(iniPath);
   std::string reason;
   if (!CanCreateFile(fileKey, reason)) {
@@ -200,7 +199,6 @@ void DryRunHost::WriteProfileString(std::u16string_view iniPath, std::u16string_
 }
 
 void DryRunHost::WriteDatabaseList(std::u16string_view path, const TOptionsDb& /*list*/) {
-  Observe();
   const std::string key = PathKey(path);
   std::string reason;
   if (!CanCreateFile(key, reason))

@@ -5,7 +5,6 @@
 // real run would answer them. Single-threaded, like the bootstraps.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -17,11 +16,9 @@
 
 class DryRunHost : public BootstrapHost {
  public:
-  // Names the database that is open while the bootstrap calls the host, if
-  // any; the lines recorded then are headed by "from the database <name>:".
-  using SourceProbe = std::function<std::optional<std::string>()>;
-  void SetSourceProbe(SourceProbe probe) { Probe = std::move(probe); }
-  // The database that was open at the last call of the host that found one open.
+  // The last group-1 database the bootstrap opened: the one that served when
+  // the bootstrap found one. Lines recorded while a database is open are
+  // headed by "from the database <name> (<folder>):".
   const std::optional<std::string>& LastSource() const { return LastSeenSource; }
 
   // What the real run would do, in order, as UTF-8 lines.
@@ -44,12 +41,12 @@ class DryRunHost : public BootstrapHost {
   void WriteProfileString(std::u16string_view iniPath, std::u16string_view section,
                           std::u16string_view key, std::u16string_view value) override;
   void WriteDatabaseList(std::u16string_view path, const TOptionsDb& list) override;
+  void DatabaseExamined(const DbEntry& entry, const TDbClass& database) override;
+  void DatabaseReleased(const DbEntry& entry) override;
 
  private:
   enum class PretendFile { Deleted, Written };
 
-  // Asks the probe which database is open now.
-  void Observe();
   void Record(std::string line);
   // Records "would write <what>", or "would replace <what>" when the line
   // before deleted the same file.
@@ -65,8 +62,7 @@ class DryRunHost : public BootstrapHost {
   std::set<std::string> Folders;             // folders the real run would create
   std::string Message;
   bool Started = false;
-  SourceProbe Probe;
-  std::optional<std::string> CurrentSource;  // open at the latest call
+  std::optional<std::string> CurrentSource;  // the database open now
   std::optional<std::string> HeadedSource;   // named by the latest header line
   std::optional<std::string> LastSeenSource;
 };

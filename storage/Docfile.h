@@ -79,6 +79,11 @@ class TDocFile : public TBdbClass {
   // Memory: the file's bytes beside the records (and at most one batch of
   // chunks beyond where a file that ends early ends). Returns the status.
   std::int32_t DecodeStoredRecords(const StoredRecords& records, platform::MemoryStream& stream);
+  // Reads chunks 0, 1, … of the stored file one after the other while each is
+  // a full 32000 bytes, handing each to onChunk (for callers that show
+  // progress). Ends and refuses as ReadStoredFile's sequential reading.
+  std::int32_t WalkStoredFile(std::u16string_view name, std::int32_t id,
+                              const std::function<void(std::span<const std::uint8_t>)>& onChunk);
   // Name, size and chunk count of every stored file.
   std::int32_t DescribeStoredFiles(std::vector<StoredFileInfo>& files);
 
@@ -88,10 +93,6 @@ class TDocFile : public TBdbClass {
   // Sets Key to chunk 0 of the stored file; false (with status and text) when
   // the file is not open or the name is longer than 31 units.
   bool StartStoredFile(std::u16string_view name, std::int32_t id);
-  // Reads chunks 0, 1, … of the stored file while each is a full 32000 bytes,
-  // handing each to onChunk.
-  std::int32_t WalkStoredFile(std::u16string_view name, std::int32_t id,
-                              const std::function<void(std::span<const std::uint8_t>)>& onChunk);
   // GetExact / GetNextAfter of Key into out; Key takes the found key.
   std::int32_t ReadAtKey(bool next, std::span<std::uint8_t> out, std::uint32_t& outLen);
 

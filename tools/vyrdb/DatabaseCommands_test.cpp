@@ -10,10 +10,10 @@
 #include "Commands.h"
 #include "Dbclass.h"
 #include "DescriptorRecord.h"
+#include "Docfile.h"
 #include "PlatformError.h"
 #include "ProgressBar.h"
 #include "StorageWriter.h"
-#include "StoredFileChunks.h"
 #include "TempDir.h"
 #include "Text.h"
 #include "VyrdbTestSupport.h"
@@ -105,12 +105,11 @@ TEST_F(DatabaseCommandsTest, StoringAgainReplacesTheOlderVersionWholeWithNoStale
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]["name"], "lumb.lumb.exe");
   EXPECT_EQ(list[0]["chunks"], 1);
+  // Every record of the name, read until a chunk is missing: no stale chunk 1 to 3.
   TDbClass database(Dir.Folder(), u"RU_VYR", false);
-  std::vector<std::uint8_t> chunk;
-  for (std::uint32_t stale = 1; stale <= 3; ++stale) {
-    EXPECT_EQ(ReadStoredChunk(*database.GetDocFile(), u"lumb.lumb.exe", 0, stale, chunk),
-              kStatusNotFound);
-  }
+  StoredRecords records;
+  database.GetDocFile()->ReadStoredRecords(u"lumb.lumb.exe", 0, records);
+  EXPECT_EQ(records.Chunks.size(), 1u);
   ExtractCommand({Db(), "Lumb.Lumb.exe", File("out.exe")}, Out, nullptr);
   EXPECT_EQ(ReadBytes(File("out.exe")), std::vector<std::uint8_t>{42});
 }

@@ -11,11 +11,11 @@
 #include "Commands.h"
 #include "DatabaseAccess.h"
 #include "Dbclass.h"
+#include "Docfile.h"
 #include "Files.h"
 #include "MemoryStream.h"
 #include "ProgressBar.h"
 #include "RecordKey.h"
-#include "StoredFileChunks.h"
 #include "Text.h"
 
 namespace fs = std::filesystem;
@@ -44,38 +44,20 @@ fs::path OutputPath(const ExtractOptions& options, const std::u16string& name) {
   return output / platform::ToPath(name);
 }
 
-// The size the read will give: the last chunk is found by doubling, then
-// halving the chunk number. Only for the progress bar's total.
-std::uint64_t StoredFileSize(TDocFile& document, const std::u16string& name) {
-  std::vector<std::uint8_t> chunk;
-  const auto present = [&](std::uint32_t number) {
-    return ReadStoredChunk(document, name, 0, number, chunk) == 0;
-  };
-  if (!present(0)) {
-    document.SetStatus(0);
-    return 0;
-  }
-  std::uint32_t low = 0;  // present
-  std::uint32_t high = 1;
-  while (high < (1u << 31) && present(high)) {
-    low = high;
-    high *= 2;
-  }
-  while (high - low > 1) {
-    const std::uint32_t middle = low + (high - low) / 2;
-    (present(middle) ? low : high) = middle;
-  }
-  present(low);
-  document.SetStatus(0);
-  return std::uint64_t{low} * kChunkSize + chunk.size();
+// An upper bound of the size the read will give: a full chunk for every
+// stored record. Only for the progress bar's total.
+std::uint64_t StoredFileSizeBound(TDocFile& document, const std::u16string& name) {
+  StoredRecords records;
+  document.ReadStoredRecords(name, 0, records);
+  return std::uint64_t{records.Chunks.size()} * kChunkSize;
 }
 
 void ReadWithProgress(TDocFile& document, const std::u16string& name,
                       platform::MemoryStream& stream, std::ostream& progressOut) {
-  const std::uint64_t total = StoredFileSize(document, name);
+  const std::uint64_t total = StoredFileSizeBound(document, name);
   std::optional<ProgressBar> bar;
   if (total >= kProgressBarThreshold) bar.emplace(progressOut, platform::ToUtf8(name), total);
-  ReadStoredFileChunks(document, name, 0, [&](std::span<const std::uint8_t> chunk) {
+  document.WalkStoredFile(name, 0, [&](std::span<const std::uint8_t> chunk) {
     stream.Write(chunk.data(), chunk.size());
     if (bar) bar->Update(stream.Size());
   });

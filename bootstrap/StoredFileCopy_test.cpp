@@ -17,6 +17,7 @@
 #include "MemoryStream.h"
 #include "StorageWriter.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 #include "Text.h"
 
 namespace {
@@ -28,11 +29,6 @@ class FileOnlyHost : public BootstrapHost {
   void Beep(unsigned) override {}
   void StartProgram(std::u16string_view, std::u16string_view) override {}
 };
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::uint8_t> Bytes(std::string_view text) {
   return {text.begin(), text.end()};
@@ -104,7 +100,7 @@ TEST(PlainFileNameTest, NamesThatCouldLeaveTheFolderAreNotPlain) {
 TEST_F(StoredFileCopyTest, ReplacesAnOldFileWithTheStoredOne) {
   std::ofstream(Home("lib.dll")) << "old version, longer than the stored one";
   EXPECT_EQ(CopyOutcome::Written, Copy(u"lib.dll"));
-  EXPECT_EQ("stored library", ReadAll(Home("lib.dll")));
+  EXPECT_EQ("stored library", ReadText(Home("lib.dll")));
   EXPECT_EQ(0u, Buffer.Size());
 }
 
@@ -112,7 +108,7 @@ TEST_F(StoredFileCopyTest, AFileInUseIsKeptAndNotRead) {
   std::ofstream(Home("lib.dll")) << "running version";
   FileHolder holder(Home("lib.dll"), FileHolder::Use::Open);
   EXPECT_EQ(CopyOutcome::InUse, Copy(u"lib.dll"));
-  EXPECT_EQ("running version", ReadAll(Home("lib.dll")));
+  EXPECT_EQ("running version", ReadText(Home("lib.dll")));
 }
 
 TEST_F(StoredFileCopyTest, AFileThatIsNotStoredOrEmptyLeavesNoTarget) {
@@ -126,7 +122,7 @@ TEST_F(StoredFileCopyTest, AFileThatIsNotStoredOrEmptyLeavesNoTarget) {
 TEST_F(StoredFileCopyTest, AnUnsafeNameTouchesNothing) {
   std::ofstream(Dir.Path() / "x.dll") << "outside the home folder";
   EXPECT_EQ(CopyOutcome::Refused, Copy(u"../x.dll"));
-  EXPECT_EQ("outside the home folder", ReadAll(Dir.Path() / "x.dll"));
+  EXPECT_EQ("outside the home folder", ReadText(Dir.Path() / "x.dll"));
 }
 
 }  // namespace

@@ -10,21 +10,13 @@
 #include "FileHolder.h"
 #include "PlatformError.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 #include "Text.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
 
 namespace {
-
-void WriteText(const fs::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary) << text;
-}
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(stream), {});
-}
 
 std::u16string U(const fs::path& path) {
   return FromPath(path);

@@ -7,6 +7,7 @@
 
 #include "PlatformError.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 #include "Text.h"
 
 namespace fs = std::filesystem;
@@ -15,15 +16,6 @@ using platform::PlatformError;
 using platform::ProfileFile;
 
 namespace {
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(stream), {});
-}
 
 // The UTF-16LE bytes of an ASCII or UTF-8 text, with the byte order mark.
 std::string Utf16Le(const std::string& utf8) {
@@ -63,7 +55,7 @@ const std::string kSample =
     "k=v\n";
 
 TEST_F(ProfileFileTest, ReadsValuesByTheRules) {
-  WriteBytes(File, kSample);
+  WriteText(File, kSample);
   const ProfileFile ini(Path());
   struct Case {
     std::u16string Section, Key, Expected;
@@ -100,7 +92,7 @@ TEST_F(ProfileFileTest, ReadsEveryEncodingAndLineEnd) {
       "[Sec]\rjunk\nKey=Значение\n",
   };
   for (const std::string& bytes : variants) {
-    WriteBytes(File, bytes);
+    WriteText(File, bytes);
     EXPECT_EQ(ProfileFile(Path()).ReadString(u"sec", u"key", u""), u"Значение");
   }
 }
@@ -122,12 +114,12 @@ TEST_F(ProfileFileTest, OddFilesNeverBreakTheReader) {
       std::string("[S]\nk=\0v\n", 9),
   };
   for (const std::string& bytes : cases) {
-    WriteBytes(File, bytes);
+    WriteText(File, bytes);
     const ProfileFile ini(Path());
     ini.ReadSections();
     ini.ReadString(u"S", u"k", u"");
   }
-  WriteBytes(File, huge);
+  WriteText(File, huge);
   EXPECT_EQ(ProfileFile(Path()).ReadString(u"S", u"K", u""), u"v");
 }
 
@@ -167,10 +159,10 @@ TEST_F(ProfileFileTest, WriteChangesOnlyWhatItSets) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    WriteBytes(File, c.Before);
+    WriteText(File, c.Before);
     ProfileFile ini(Path());
     ini.WriteString(c.Section, c.Key, c.Value);
-    EXPECT_EQ(ReadBytes(File), c.After);
+    EXPECT_EQ(ReadText(File), c.After);
     EXPECT_EQ(ini.ReadString(c.Section, c.Key, u"<default>"), c.Value);
     EXPECT_EQ(ProfileFile(Path()).ReadString(c.Section, c.Key, u"<default>"), c.Value);
   }
@@ -179,16 +171,16 @@ TEST_F(ProfileFileTest, WriteChangesOnlyWhatItSets) {
 TEST_F(ProfileFileTest, WriteCreatesTheFileAndKeepsLaterChangesOfOthers) {
   ProfileFile ini(Path());
   ini.WriteString(u"Lumb", u"TempPath", u"/t/");
-  EXPECT_EQ(ReadBytes(File), "[Lumb]\nTempPath=/t/\n");
+  EXPECT_EQ(ReadText(File), "[Lumb]\nTempPath=/t/\n");
   // Someone else changes the file: the next write reads it again first.
-  WriteBytes(File, "[Lumb]\nTempPath=/t/\nAdded=1\n");
+  WriteText(File, "[Lumb]\nTempPath=/t/\nAdded=1\n");
   ini.WriteString(u"Lumb", u"TempPath", u"/u/");
-  EXPECT_EQ(ReadBytes(File), "[Lumb]\nTempPath=/u/\nAdded=1\n");
+  EXPECT_EQ(ReadText(File), "[Lumb]\nTempPath=/u/\nAdded=1\n");
 }
 
 TEST_F(ProfileFileTest, FailedWriteRaisesAndLeavesTheFileAlone) {
   const std::string before = "[S]\nk=1\n";
-  WriteBytes(File, before);
+  WriteText(File, before);
   const std::string expected = "Unable to write to " + File.string();
   struct Case {
     const char* Name;
@@ -211,7 +203,7 @@ TEST_F(ProfileFileTest, FailedWriteRaisesAndLeavesTheFileAlone) {
     } catch (const PlatformError& error) {
       EXPECT_EQ(error.what(), expected);
     }
-    EXPECT_EQ(ReadBytes(File), before);
+    EXPECT_EQ(ReadText(File), before);
   }
 
   // A folder where the file should be, and a path below a regular file.
@@ -226,7 +218,7 @@ TEST_F(ProfileFileTest, FailedWriteRaisesAndLeavesTheFileAlone) {
       EXPECT_EQ(error.what(), "Unable to write to " + target.string());
     }
   }
-  EXPECT_EQ(ReadBytes(File), before);
+  EXPECT_EQ(ReadText(File), before);
   EXPECT_TRUE(fs::is_empty(folder));
 }
 

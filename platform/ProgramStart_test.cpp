@@ -13,6 +13,7 @@
 
 #include "ScopedEnvironment.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 #include "Text.h"
 
 namespace fs = std::filesystem;
@@ -20,11 +21,6 @@ using platform::FromPath;
 using platform::StartProgram;
 
 namespace {
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(stream), {});
-}
 
 // A script that writes each argument in brackets, its standard input and its
 // session to <name>.out next to it, then "end". Shell built-ins only, so it

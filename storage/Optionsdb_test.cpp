@@ -7,17 +7,13 @@
 
 #include "PlatformError.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 #include "Text.h"
 
 namespace fs = std::filesystem;
 using platform::FromPath;
 
 namespace {
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(stream), {});
-}
 
 struct EntryText {
   std::u16string Name, PathDb, PathUpd, NoUpd;

@@ -52,13 +52,3 @@ std::string ArgumentRecordingScript(std::string_view argumentsFile) {
          std::string(argumentsFile) + ".part\" \"$(dirname \"$0\")/" + std::string(argumentsFile) +
          "\"\n";
 }
-
-std::string ReadWholeFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteWholeFile(const std::filesystem::path& file, std::string_view content) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << content;
-}

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "TestFiles.h"
+
 struct FixtureFile {
   std::u16string Name;  // stored as given, lower-cased by the store
   std::string Content;
@@ -29,6 +31,3 @@ void AddFixtureDatabaseToList(std::u16string_view listFile, std::u16string_view 
 // A "#!/bin/sh" loader that writes its arguments, one a line, into
 // "<its own folder>/<argumentsFile>".
 std::string ArgumentRecordingScript(std::string_view argumentsFile);
-
-std::string ReadWholeFile(const std::filesystem::path& file);
-void WriteWholeFile(const std::filesystem::path& file, std::string_view content);

@@ -57,8 +57,8 @@ TEST_F(RunLoaderTest, TakesTheLoaderFromTheFirstGroupOneDatabaseAndStartsIt) {
 
   EXPECT_TRUE(Run());
 
-  EXPECT_EQ(ReadWholeFile(Home() / "Lumb.Loader.exe"), "group 1 loader");
-  EXPECT_EQ(ReadWholeFile(Home() / "one.dll"), "1");
+  EXPECT_EQ(ReadText(Home() / "Lumb.Loader.exe"), "group 1 loader");
+  EXPECT_EQ(ReadText(Home() / "one.dll"), "1");
   EXPECT_FALSE(fs::exists(Home() / "two.dll"));
   ASSERT_EQ(Host.Starts.size(), 1u);
   EXPECT_EQ(Host.Starts[0], (RecordingHost::Start{HomeFile(u"Lumb.Loader.exe"), u" 2 ru 6"}));
@@ -96,8 +96,8 @@ TEST_F(RunLoaderTest, PassesOverAGroupOneDatabaseWithoutTheLoader) {
 
   EXPECT_TRUE(Run());
 
-  EXPECT_EQ(ReadWholeFile(Home() / "Lumb.Loader.exe"), "loader");
-  EXPECT_EQ(ReadWholeFile(Home() / "second.dll"), "second");
+  EXPECT_EQ(ReadText(Home() / "Lumb.Loader.exe"), "loader");
+  EXPECT_EQ(ReadText(Home() / "second.dll"), "second");
   EXPECT_FALSE(fs::exists(Home() / "first.dll"));
   EXPECT_EQ(Host.Starts.size(), 1u);
 }
@@ -105,7 +105,7 @@ TEST_F(RunLoaderTest, PassesOverAGroupOneDatabaseWithoutTheLoader) {
 TEST_F(RunLoaderTest, NoGroupOneDatabaseYieldingTheLoaderIsReportedWithoutBeep) {
   AddDatabase(u"EN_VYR", 2, {{u"Lumb.Loader.exe", "group 2 loader"}});
   AddDatabase(u"KZ_VYR", 1, {{u"Lumb.Loader.exe", ""}});  // empty: not a loader
-  WriteWholeFile(Home() / "Lumb.db.ini", "[OLD]\nPathDb=/old/\n");
+  WriteText(Home() / "Lumb.db.ini", "[OLD]\nPathDb=/old/\n");
 
   EXPECT_FALSE(Run());
 
@@ -121,12 +121,12 @@ TEST_F(RunLoaderTest, NoGroupOneDatabaseYieldingTheLoaderIsReportedWithoutBeep) 
 TEST_F(RunLoaderTest, ARunningLoaderIsNeitherReplacedNorStartedAgain) {
   AddDatabase(u"KZ_VYR", 1, {{u"Lumb.Loader.exe", "new loader"}});
   AddDatabase(u"RU_VYR", 1, {{u"Lumb.Loader.exe", "new loader"}});
-  WriteWholeFile(Home() / "Lumb.Loader.exe", "running loader");
+  WriteText(Home() / "Lumb.Loader.exe", "running loader");
   FileHolder running(Home() / "Lumb.Loader.exe", FileHolder::Use::Open);
 
   EXPECT_FALSE(Run());
 
-  EXPECT_EQ(ReadWholeFile(Home() / "Lumb.Loader.exe"), "running loader");
+  EXPECT_EQ(ReadText(Home() / "Lumb.Loader.exe"), "running loader");
   EXPECT_EQ(Host.Messages,
             (std::vector<RecordingHost::Message>{{u"Ошибка!", std::u16string(kNotFoundGroupOne)}}));
   EXPECT_TRUE(Host.Starts.empty());
@@ -141,18 +141,18 @@ TEST_F(RunLoaderTest, LibrariesByTheirExtensionInAnyCase) {
                {u"baz.dll.old", "old"},
                {u"readme", "text"},
                {u"empty.dll", ""}});
-  WriteWholeFile(Home() / "used.dll", "in use");
+  WriteText(Home() / "used.dll", "in use");
   FileHolder holder(Home() / "used.dll", FileHolder::Use::Open);
   Choice = {5, 2, u"1", u"2", u"23"};
 
   EXPECT_TRUE(Run());
 
-  EXPECT_EQ(ReadWholeFile(Home() / "upper.dll"), "upper");  // stored names are lower case
-  EXPECT_EQ(ReadWholeFile(Home() / "lower.dll"), "lower");
+  EXPECT_EQ(ReadText(Home() / "upper.dll"), "upper");  // stored names are lower case
+  EXPECT_EQ(ReadText(Home() / "lower.dll"), "lower");
   EXPECT_FALSE(fs::exists(Home() / "baz.dll.old"));
   EXPECT_FALSE(fs::exists(Home() / "readme"));
   EXPECT_FALSE(fs::exists(Home() / "empty.dll"));
-  EXPECT_EQ(ReadWholeFile(Home() / "used.dll"), "in use");
+  EXPECT_EQ(ReadText(Home() / "used.dll"), "in use");
   ASSERT_EQ(Host.Starts.size(), 1u);
   EXPECT_EQ(Host.Starts[0].Parameters, u" 5 en 23");
 }
@@ -178,17 +178,17 @@ TEST_F(RunLoaderTest, UnsafeStoredNamesAreNeverWritten) {
 
   for (const auto& entry : fs::recursive_directory_iterator(Root.Path())) {
     if (entry.is_regular_file()) {
-      EXPECT_NE(ReadWholeFile(entry.path()), "evil") << entry.path();
+      EXPECT_NE(ReadText(entry.path()), "evil") << entry.path();
     }
   }
-  EXPECT_FALSE(fs::exists("/x.dll") && ReadWholeFile("/x.dll") == "evil");
-  EXPECT_EQ(ReadWholeFile(Home() / "safe.dll"), "safe");
+  EXPECT_FALSE(fs::exists("/x.dll") && ReadText("/x.dll") == "evil");
+  EXPECT_EQ(ReadText(Home() / "safe.dll"), "safe");
   EXPECT_EQ(Host.Starts.size(), 1u);
 }
 
 TEST_F(RunLoaderTest, AnEmptyDatabaseListStopsWithTheErrorBeep) {
-  WriteWholeFile(platform::ToPath(Context.DbIniPath), "");
-  WriteWholeFile(Home() / "Lumb.db.ini", "[OLD]\nPathDb=/old/\n");
+  WriteText(platform::ToPath(Context.DbIniPath), "");
+  WriteText(Home() / "Lumb.db.ini", "[OLD]\nPathDb=/old/\n");
 
   EXPECT_FALSE(Run());
 
@@ -196,22 +196,22 @@ TEST_F(RunLoaderTest, AnEmptyDatabaseListStopsWithTheErrorBeep) {
   EXPECT_EQ(Host.Messages,
             (std::vector<RecordingHost::Message>{{u"Ошибка!", u"БД не найдена!!!"}}));
   EXPECT_EQ(Host.Calls.back(), u"message");
-  EXPECT_EQ(ReadWholeFile(Home() / "Lumb.db.ini"), "[OLD]\nPathDb=/old/\n");
+  EXPECT_EQ(ReadText(Home() / "Lumb.db.ini"), "[OLD]\nPathDb=/old/\n");
   EXPECT_EQ(platform::ProfileFile(HomeFile(u"Lumb.prog.ini")).ReadString(u"Lumb", u"TempPath", u""),
             Context.TempDir);
 }
 
 TEST_F(RunLoaderTest, AnExistingChildSettingsFileKeepsItsOtherContent) {
   AddDatabase(u"RU_VYR", 1, {{u"Lumb.Loader.exe", "loader"}});
-  WriteWholeFile(Home() / "Lumb.prog.ini", "[Other]\nKey=kept\n[Lumb]\nTempPath=/old/\nMore=1\n");
+  WriteText(Home() / "Lumb.prog.ini", "[Other]\nKey=kept\n[Lumb]\nTempPath=/old/\nMore=1\n");
   ASSERT_TRUE(Run());
   EXPECT_EQ(
-      ReadWholeFile(Home() / "Lumb.prog.ini"),
+      ReadText(Home() / "Lumb.prog.ini"),
       "[Other]\nKey=kept\n[Lumb]\nTempPath=" + platform::ToUtf8(Context.TempDir) + "\nMore=1\n");
 }
 
 TEST_F(RunLoaderTest, AFolderThatCannotBeMadeIsReportedAfterTheDefaultBeep) {
-  WriteWholeFile(Root.Path() / "file", "a file, not a folder");
+  WriteText(Root.Path() / "file", "a file, not a folder");
   struct Case {
     bool HomeBlocked;
     std::u16string Shown;

@@ -13,7 +13,7 @@ class StartSettingsTest : public ::testing::Test {
  protected:
   std::u16string ExeDir() const { return Root.Folder() + u"prog/"; }
   void WriteSettings(std::string_view content) {
-    WriteWholeFile(Root.Path() / "prog" / "Vyr7.prog.ini", content);
+    WriteText(Root.Path() / "prog" / "Vyr7.prog.ini", content);
   }
   TempDir Root;
   ScopedEnvironment Environment{{"HOME", (Root.Path() / "user").string()},

@@ -48,7 +48,7 @@ class Tavra7MainUTest : public QObject {
     RecordingHost Host;
 
     explicit Installation(std::string_view settings = {}) {
-      if (!settings.empty()) WriteWholeFile(Root.Path() / "prog" / "Vyr7.prog.ini", settings);
+      if (!settings.empty()) WriteText(Root.Path() / "prog" / "Vyr7.prog.ini", settings);
     }
     std::unique_ptr<TTavra7MainF> Window(const QStringList& parameters, int interval = kNoTick) {
       Tavra7Launch launch;

@@ -1,0 +1,55 @@
+// A real program started by a test: its own arguments, environment, working
+// folder and standard error file; killed and reaped if it still runs when the
+// object goes away. And the polling wait the end-to-end tests use instead of
+// sleeps. Single-threaded test code.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+inline constexpr std::chrono::seconds kPollLimit{60};
+
+// Polls until done() holds or the limit passes; true when it held.
+template <class Done>
+bool PollUntil(Done done, std::chrono::steady_clock::duration limit = kPollLimit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// This process's environment with each NAME=value of `overrides` put in place
+// of the variable of that name.
+std::vector<std::string> InheritedEnvironmentWith(const std::vector<std::string>& overrides);
+
+class ProgramRun {
+ public:
+  struct Setup {
+    std::vector<std::string> Arguments;
+    std::vector<std::string> Environment;  // the whole environment, NAME=value
+    std::optional<std::filesystem::path> WorkingFolder;
+    std::filesystem::path StandardError;  // created or truncated
+  };
+
+  // Standard input is /dev/null. Started() tells whether the start succeeded.
+  ProgramRun(const std::filesystem::path& program, const Setup& setup);
+  ~ProgramRun();
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  bool Started() const { return Child > 0; }
+  // The wait status once the program has ended by itself, polled up to kPollLimit.
+  std::optional<int> WaitForExit();
+
+ private:
+  pid_t Child = -1;
+  std::optional<int> ExitStatus;
+};

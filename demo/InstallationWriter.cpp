@@ -1,7 +1,5 @@
 #include "InstallationWriter.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "Docfile.h"
@@ -53,10 +51,4 @@ void WriteFolderSettings(std::u16string_view settingsFile, std::u16string_view s
   platform::ProfileFile settings{std::u16string(settingsFile)};
   settings.WriteString(section, u"HomePath", homePath);
   settings.WriteString(section, u"TempPath", tempPath);
-}
-
-std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw InstallationWriteError("cannot read " + file.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

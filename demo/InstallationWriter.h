@@ -38,5 +38,3 @@ void AddDatabaseToList(std::u16string_view listFile, std::u16string_view name,
 // Sets "HomePath" and "TempPath" in the section of the settings file.
 void WriteFolderSettings(std::u16string_view settingsFile, std::u16string_view section,
                          std::u16string_view homePath, std::u16string_view tempPath);
-
-std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& file);

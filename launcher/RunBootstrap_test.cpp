@@ -273,7 +273,7 @@ TEST_F(RunBootstrapTest, DatabaseThatDoesNotOpenIsPassedOver) {
 
 TEST_F(RunBootstrapTest, ProgramInUseStaysAndIsStartedAgain) {
   const FileHolder::Use uses[] = {FileHolder::Use::Execute, FileHolder::Use::Open};
-  const std::vector<std::uint8_t> sleeper = ReadFileBytes("/bin/sleep");
+  const std::string sleeper = ReadText("/bin/sleep");
   AddDatabase(u"RU_VYR", 1, AllPrograms("stored"));
   for (const FileHolder::Use use : uses) {
     SCOPED_TRACE(static_cast<int>(use));
@@ -286,7 +286,7 @@ TEST_F(RunBootstrapTest, ProgramInUseStaysAndIsStartedAgain) {
 
     EXPECT_TRUE(Run(u"Vyr6"));
 
-    EXPECT_EQ(ReadFileBytes(running), sleeper);
+    EXPECT_EQ(ReadText(running), sleeper);
     EXPECT_EQ(ReadText(Home() / "Lumb.LoaderX.exe"), "stored Lumb.LoaderX.exe");
     ASSERT_EQ(Host.Starts.size(), 1u);
     EXPECT_EQ(Host.Starts[0].File, platform::FromPath(running));

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -128,6 +131,18 @@ bool ForceTempFolder(std::u16string_view path) {
 bool RemoveFile(std::u16string_view path) {
   if (path.empty() || IsFileInUse(path)) return false;
   return unlink(NativePath(path).c_str()) == 0;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(std::u16string_view path) {
+  const std::filesystem::path file = ToPath(NormalizeSeparators(path));
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error) || error) return std::nullopt;
+  std::ifstream stream(file, std::ios::binary);
+  if (!stream) return std::nullopt;
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
+                                  std::istreambuf_iterator<char>());
+  if (stream.bad()) return std::nullopt;
+  return bytes;
 }
 
 void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes) {

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -31,6 +33,10 @@ bool IsFileInUse(std::u16string_view path);
 // Deletes a file and reports success. A file in use (IsFileInUse) is not
 // deleted and counts as a failure.
 bool RemoveFile(std::u16string_view path);
+
+// The whole file's bytes; nothing when it is not a regular file that can be
+// read (missing, a folder, no permission, a read error).
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(std::u16string_view path);
 
 // Writes the bytes to a temporary file in the target's folder and renames it
 // over the target, so the target is never left half-written. Raises

@@ -1,8 +1,6 @@
 #include "ProfileFile.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -17,17 +15,11 @@ namespace {
 // The file's bytes; empty for a missing file; nothing when it exists but
 // cannot be read (a folder, no permission, a read error).
 std::optional<std::vector<std::uint8_t>> ReadBytes(std::u16string_view path) {
-  const std::filesystem::path file = ToPath(NormalizeSeparators(path));
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(file, error);
+  const std::filesystem::file_status status =
+      std::filesystem::status(ToPath(NormalizeSeparators(path)), error);
   if (status.type() == std::filesystem::file_type::not_found) return std::vector<std::uint8_t>();
-  if (error || !std::filesystem::is_regular_file(status)) return std::nullopt;
-  std::ifstream stream(file, std::ios::binary);
-  if (!stream) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
-                                  std::istreambuf_iterator<char>());
-  if (stream.bad()) return std::nullopt;
-  return bytes;
+  return ReadFileBytes(path);
 }
 
 bool HoldsLineBreak(std::u16string_view text) {

@@ -1,10 +1,7 @@
 // vyrdb store: files stored under their lower-cased names, each replacing an
 // older version of that name whole. Every name and every file is checked and
 // read before the database is touched.
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -40,12 +37,10 @@ std::u16string StoredNameFor(const StoreOptions& options, const std::string& fil
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& file) {
-  std::ifstream in(platform::ToPath(platform::FromUtf8(file)), std::ios::binary);
-  if (!in) throw CommandError("cannot read " + file + ": " + std::strerror(errno));
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>()};
-  if (in.bad()) throw CommandError("cannot read " + file + ": " + std::strerror(errno));
-  return bytes;
+  std::optional<std::vector<std::uint8_t>> bytes =
+      platform::ReadFileBytes(platform::FromUtf8(file));
+  if (!bytes) throw CommandError("cannot read " + file);
+  return std::move(*bytes);
 }
 
 std::uint64_t ChunkCount(std::uint64_t size) {

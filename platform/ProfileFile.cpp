@@ -52,12 +52,19 @@ std::vector<std::u16string> ProfileFile::ReadSections() const {
 
 void ProfileFile::WriteString(std::u16string_view section, std::u16string_view key,
                               std::u16string_view value) {
+  const KeyValue one{std::u16string(section), std::u16string(key), std::u16string(value)};
+  WriteStrings(std::span<const KeyValue>(&one, 1));
+}
+
+void ProfileFile::WriteStrings(std::span<const KeyValue> values) {
   const auto fail = [this] { throw PlatformError("Unable to write to " + ToUtf8(FilePath)); };
-  if (!IsWritable(section, key, value)) fail();
+  for (const KeyValue& value : values) {
+    if (!IsWritable(value.Section, value.Key, value.Value)) fail();
+  }
   std::optional<std::vector<std::uint8_t>> bytes = ReadBytes(FilePath);
   if (!bytes) fail();
   ProfileText edited = bytes->empty() ? ProfileText() : ProfileText(std::move(*bytes));
-  edited.Set(section, key, value);
+  for (const KeyValue& value : values) edited.Set(value.Section, value.Key, value.Value);
   try {
     SaveFileAtomically(FilePath, edited.Bytes());
   } catch (const PlatformError&) {

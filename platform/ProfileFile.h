@@ -6,6 +6,7 @@
 // leaves every other byte as it was. Not thread-safe.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,15 @@ class ProfileFile {
   // with "[" or ";", or any of the three holding a line break (they would not
   // read back as written); the file is then left as it was.
   void WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value);
+
+  struct KeyValue {
+    std::u16string Section;
+    std::u16string Key;
+    std::u16string Value;
+  };
+  // WriteString for several keys at once, in order, with one read and one
+  // save: either all of them are written or, on failure, none.
+  void WriteStrings(std::span<const KeyValue> values);
 
   const std::u16string& Path() const { return FilePath; }
 

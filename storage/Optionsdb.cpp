@@ -1,5 +1,7 @@
 #include "Optionsdb.h"
 
+#include <vector>
+
 #include "ProfileFile.h"
 #include "Text.h"
 
@@ -49,12 +51,14 @@ void TOptionsDb::Read() {
 }
 
 void TOptionsDb::Write(std::u16string_view path) const {
-  platform::ProfileFile file{std::u16string(path)};
+  std::vector<platform::ProfileFile::KeyValue> values;
   for (const DbEntry& entry : Entries) {
-    file.WriteString(
-        entry.Name, u"PathDb",
-        entry.PathDb.empty() ? BaseFolder + Folder(u"Db") + Folder(entry.Name) : entry.PathDb);
-    file.WriteString(entry.Name, u"PathUpd",
-                     entry.PathUpd.empty() ? BaseFolder + Folder(u"Upd") : entry.PathUpd);
+    values.push_back(
+        {entry.Name, u"PathDb",
+         entry.PathDb.empty() ? BaseFolder + Folder(u"Db") + Folder(entry.Name) : entry.PathDb});
+    values.push_back({entry.Name, u"PathUpd",
+                      entry.PathUpd.empty() ? BaseFolder + Folder(u"Upd") : entry.PathUpd});
   }
+  // One read and one save for the whole list.
+  platform::ProfileFile(std::u16string(path)).WriteStrings(values);
 }

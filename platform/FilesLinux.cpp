@@ -1,16 +1,15 @@
-#include "Files.h"
-
+// Files and folders on Linux: POSIX calls, folders private to the user,
+// saves through a temporary file renamed over the target.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 
+#include "Files.h"
 #include "PlatformError.h"
 #include "Text.h"
 
@@ -92,14 +91,6 @@ std::pair<std::string, std::string> SplitFolder(const std::string& path) {
 
 }  // namespace
 
-bool IsPlainFileName(std::u16string_view name) {
-  if (name.empty() || name == u"." || name == u"..") return false;
-  for (const char16_t unit : name) {
-    if (unit < 0x20 || unit == 0x7F || unit == u'/' || unit == u'\\') return false;
-  }
-  return true;
-}
-
 bool FolderExists(std::u16string_view path) {
   return !path.empty() && StatIs(NativePath(path), S_IFDIR);
 }
@@ -131,18 +122,6 @@ bool ForceTempFolder(std::u16string_view path) {
 bool RemoveFile(std::u16string_view path) {
   if (path.empty() || IsFileInUse(path)) return false;
   return unlink(NativePath(path).c_str()) == 0;
-}
-
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(std::u16string_view path) {
-  const std::filesystem::path file = ToPath(NormalizeSeparators(path));
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error) || error) return std::nullopt;
-  std::ifstream stream(file, std::ios::binary);
-  if (!stream) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
-                                  std::istreambuf_iterator<char>());
-  if (stream.bad()) return std::nullopt;
-  return bytes;
 }
 
 void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes) {

@@ -1,16 +1,13 @@
-#include "Environment.h"
+// The environment on Linux: HOME or the password database, TEMP/TMPDIR, the
+// path the program was invoked as (found on PATH when given bare).
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <pwd.h>
-#include <unistd.h>
-#endif
-
+#include "Environment.h"
 #include "Text.h"
 
 namespace platform {
@@ -26,7 +23,6 @@ std::u16string ValueOrEmpty(std::u16string_view name) {
   return GetEnvironmentVariable(name).value_or(std::u16string());
 }
 
-#ifndef _WIN32
 std::u16string PasswordDatabaseHome() {
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
@@ -58,7 +54,6 @@ std::filesystem::path FindOnPath(const std::string& name) {
     rest.remove_prefix(colon + 1);
   }
 }
-#endif
 
 // Absolute against the working folder, "." components dropped; ".." and
 // symlinks are kept as they stand so that the name invoked stays visible.
@@ -76,76 +71,44 @@ std::filesystem::path MakeAbsolute(const std::filesystem::path& path) {
 }  // namespace
 
 std::optional<std::u16string> GetEnvironmentVariable(std::u16string_view name) {
-#ifdef _WIN32
-  const wchar_t* value = _wgetenv(std::wstring(name.begin(), name.end()).c_str());
-  if (value == nullptr) return std::nullopt;
-  const std::wstring_view text(value);
-  return std::u16string(text.begin(), text.end());
-#else
   const char* value = std::getenv(ToUtf8(name).c_str());
   if (value == nullptr) return std::nullopt;
   return FromUtf8(value);
-#endif
 }
 
 std::u16string UserHomeFolder() {
-#ifdef _WIN32
-  return ValueOrEmpty(u"HOMEDRIVE") + ValueOrEmpty(u"HOMEPATH");
-#else
   std::u16string home = ValueOrEmpty(u"HOME");
   return home.empty() ? PasswordDatabaseHome() : home;
-#endif
 }
 
 std::u16string UserTempFolder() {
-#ifdef _WIN32
-  std::u16string temp = ValueOrEmpty(u"TEMP");
-  if (!temp.empty()) return temp;
-  wchar_t buffer[MAX_PATH + 1];
-  const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
-  return std::u16string(buffer, buffer + (length <= MAX_PATH ? length : 0));
-#else
   for (const char16_t* name : {u"TEMP", u"TMPDIR"}) {
     std::u16string value = ValueOrEmpty(name);
     if (!value.empty()) return value;
   }
   return u"/tmp";
-#endif
 }
 
 std::u16string FindProgramOnPath(std::u16string_view name) {
-#ifdef _WIN32
-  (void)name;
-  return {};
-#else
   return FromPath(FindOnPath(ToUtf8(name)));
-#endif
 }
 
 void SetInvocationPath(const char* argv0) {
   const std::string invoked = argv0 != nullptr ? argv0 : "";
   std::filesystem::path path = invoked;
-#ifndef _WIN32
   if (!invoked.empty() && invoked.find('/') == std::string::npos) {
     const std::filesystem::path found = FindOnPath(invoked);
     if (!found.empty()) path = found;
   }
-#endif
   InvocationPath() = invoked.empty() ? std::u16string() : FromPath(MakeAbsolute(path));
 }
 
 std::u16string ExecutablePath() {
   if (!InvocationPath().empty()) return InvocationPath();
-    // Not recorded (a test binary, for one): the running image itself.
-#ifdef _WIN32
-  wchar_t buffer[32768];
-  const DWORD length = GetModuleFileNameW(nullptr, buffer, 32768);
-  return std::u16string(buffer, buffer + length);
-#else
+  // Not recorded (a test binary, for one): the running image itself.
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::u16string() : FromPath(self);
-#endif
 }
 
 }  // namespace platform

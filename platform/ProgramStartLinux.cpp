@@ -1,5 +1,5 @@
-#include "ProgramStart.h"
-
+// Program start on Linux: the file's first bytes pick how it runs (directly,
+// through wine, or opened with xdg-open), detached and not waited for.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Environment.h"
+#include "ProgramStart.h"
 #include "Text.h"
 
 namespace platform {

@@ -7,6 +7,13 @@ if(VYR_SANITIZE)
   add_compile_options(-fsanitize=${VYR_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${VYR_SANITIZE})
 endif()
+if(VYR_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VYR_FUZZ needs clang (libFuzzer): configure with CXX=clang++ CC=clang")
+  endif()
+  # Coverage for the fuzzer in every library; the fuzz targets link libFuzzer itself.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 # Adds a GoogleTest executable whose cases ctest lists one by one.
 function(vyr_add_gtest name)

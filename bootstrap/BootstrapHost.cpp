@@ -21,8 +21,12 @@ bool BootstrapHost::FileExists(std::u16string_view path) {
   return platform::FileExists(path);
 }
 
+bool BootstrapHost::IsFileInUse(std::u16string_view path) {
+  return RunLook != nullptr ? RunLook->Uses(path) : platform::IsFileInUse(path);
+}
+
 bool BootstrapHost::RemoveFile(std::u16string_view path) {
-  return platform::RemoveFile(path);
+  return RunLook != nullptr ? RunLook->Remove(path) : platform::RemoveFile(path);
 }
 
 void BootstrapHost::SaveFile(std::u16string_view path, const platform::MemoryStream& content) {
@@ -36,4 +40,12 @@ void BootstrapHost::WriteProfileString(std::u16string_view iniPath, std::u16stri
 
 void BootstrapHost::WriteDatabaseList(std::u16string_view path, const TOptionsDb& list) {
   list.Write(path);
+}
+
+BootstrapRun::BootstrapRun(BootstrapHost& host) : Host(host) {
+  Host.RunLook = &Look;
+}
+
+BootstrapRun::~BootstrapRun() {
+  Host.RunLook = nullptr;
 }

@@ -8,6 +8,8 @@
 
 #include <string_view>
 
+#include "FilesInUse.h"
+
 class TDbClass;
 class TOptionsDb;
 struct DbEntry;
@@ -43,6 +45,10 @@ class BootstrapHost {
   // As ForceFolders; false also for a symlink or a folder of another user.
   virtual bool ForceTempFolder(std::u16string_view path);
   virtual bool FileExists(std::u16string_view path);
+  // True when a running process of this user uses the file, so that deleting
+  // it fails. Within a BootstrapRun the questions share one look at the
+  // running processes; outside one, each question looks anew.
+  virtual bool IsFileInUse(std::u16string_view path);
   // False when the file could not be deleted, a file in use included.
   virtual bool RemoveFile(std::u16string_view path);
   // Raises platform::PlatformError when the file cannot be created.
@@ -58,4 +64,23 @@ class BootstrapHost {
   // by default; the admin tool's check reports which database served.
   virtual void DatabaseExamined(const DbEntry& /*entry*/, const TDbClass& /*database*/) {}
   virtual void DatabaseReleased(const DbEntry& /*entry*/) {}
+
+ private:
+  friend class BootstrapRun;
+  platform::FilesInUse* RunLook = nullptr;  // of the BootstrapRun under way
+};
+
+// One bootstrap run on a host, from construction to destruction: its in-use
+// questions are answered from one look at the running processes, taken at the
+// first question, so the start costs the same however many processes run.
+class BootstrapRun {
+ public:
+  explicit BootstrapRun(BootstrapHost& host);
+  ~BootstrapRun();
+  BootstrapRun(const BootstrapRun&) = delete;
+  BootstrapRun& operator=(const BootstrapRun&) = delete;
+
+ private:
+  BootstrapHost& Host;
+  platform::FilesInUse Look;
 };

@@ -9,8 +9,9 @@
 HomeFolderExtraction::HomeFolderExtraction(BootstrapHost& host, std::u16string homeDir)
     : Host(host), HomeDir(std::move(homeDir)), Manifest(ExtractionManifest::Load(HomeDir)) {}
 
-CopyOutcome HomeFolderExtraction::CopyOut(TDbClass& database, std::u16string_view name) {
-  return CopyStoredFileOut(Host, database, Buffer, name, HomeDir, Manifest);
+CopyOutcome HomeFolderExtraction::CopyOut(TDbClass& database, std::u16string_view name,
+                                          InUseRule rule) {
+  return CopyStoredFileOut(Host, database, Buffer, name, HomeDir, Manifest, rule);
 }
 
 void HomeFolderExtraction::CopyLibrariesOut(TDbClass& database) {

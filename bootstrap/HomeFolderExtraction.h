@@ -19,7 +19,8 @@ class HomeFolderExtraction {
   HomeFolderExtraction(BootstrapHost& host, std::u16string homeDir);
 
   // The copy rule for one stored name (see CopyStoredFileOut).
-  CopyOutcome CopyOut(TDbClass& database, std::u16string_view name);
+  CopyOutcome CopyOut(TDbClass& database, std::u16string_view name,
+                      InUseRule rule = InUseRule::KeepVouched);
   // Every stored file whose name IsLibraryName, in the order of the listing;
   // a library that cannot be replaced or read is passed over without a word.
   void CopyLibrariesOut(TDbClass& database);

@@ -33,7 +33,8 @@ CopyOutcome ReplaceTarget(BootstrapHost& host, const std::u16string& target,
 
 CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
                               platform::MemoryStream& buffer, std::u16string_view name,
-                              std::u16string_view homeDir, ExtractionManifest& manifest) {
+                              std::u16string_view homeDir, ExtractionManifest& manifest,
+                              InUseRule rule) {
   if (!platform::IsPlainFileName(name)) return CopyOutcome::Refused;
   std::u16string target(homeDir);
   target += name;
@@ -48,8 +49,8 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
   StoredRecords records;
   database.ReadRecords(name, 0, records);
   const ContentHash recordsHash = HashRecords(records.Chunks);
-  if (host.FileExists(target) && manifest.Vouches(name, recordsHash, target) &&
-      !platform::IsFileInUse(target)) {
+  if (host.FileExists(target) && manifest.Vouches(name, recordsHash, target)) {
+    if (rule == InUseRule::AskAlways && host.IsFileInUse(target)) return CopyOutcome::InUse;
     return CopyOutcome::Kept;
   }
   manifest.Forget(name);

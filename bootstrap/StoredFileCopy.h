@@ -26,6 +26,12 @@ enum class CopyOutcome {
   NotReadable,  // read failed or empty: nothing written (an old target is gone)
 };
 
+// Whether a target that the manifest vouches for is kept even when a running
+// process uses it. Its bytes are the stored ones, so for most files the answer
+// changes nothing and is not asked; Tavra7's loader in use means a loader is
+// running, and then the database is passed over as if the deletion failed.
+enum class InUseRule { KeepVouched, AskAlways };
+
 // True when the target holds the stored file afterwards.
 inline bool HoldsStoredFile(CopyOutcome outcome) {
   return outcome == CopyOutcome::Written || outcome == CopyOutcome::Kept;
@@ -34,9 +40,11 @@ inline bool HoldsStoredFile(CopyOutcome outcome) {
 // Copies the stored file `name` of the open database into homeDir + name,
 // using buffer as the transfer buffer. In the warm design (host.Extraction())
 // a target that the manifest vouches for, built from stored records that hash
-// the same, and that no running process uses, is kept; every other target
-// follows the copy rule, and the manifest learns what was written. Raises
-// platform::PlatformError when the target cannot be created.
+// the same, is kept (with InUseRule::AskAlways only when no running process
+// uses it, else InUse); every other target follows the copy rule, and the
+// manifest learns what was written. Raises platform::PlatformError when the
+// target cannot be created.
 CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
                               platform::MemoryStream& buffer, std::u16string_view name,
-                              std::u16string_view homeDir, ExtractionManifest& manifest);
+                              std::u16string_view homeDir, ExtractionManifest& manifest,
+                              InUseRule rule = InUseRule::KeepVouched);

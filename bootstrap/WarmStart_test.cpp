@@ -37,9 +37,18 @@ class RecordingHost : public BootstrapHost {
     Saved.push_back(fs::path(platform::ToPath(path)).filename().string());
     BootstrapHost::SaveFile(path, content);
   }
+  bool IsFileInUse(std::u16string_view path) override {
+    ++UseQuestions;
+    return BootstrapHost::IsFileInUse(path);
+  }
+  bool RemoveFile(std::u16string_view path) override {
+    ++UseQuestions;
+    return BootstrapHost::RemoveFile(path);
+  }
 
   ExtractionDesign Design;
   std::vector<std::string> Saved;
+  int UseQuestions = 0;  // whether a file is in use, asked or implied by a deletion
 };
 
 const std::u16string_view kNames[] = {u"Lumb.Loader.exe", u"a.dll", u"b.dll"};
@@ -228,14 +237,22 @@ TEST_F(WarmStartTest, ARewrittenManifestServesTheNextRun) {
   ExpectAll(CopyOutcome::Kept, Run());
 }
 
-TEST_F(WarmStartTest, AFileInUseIsNeitherKeptByTheManifestNorDeleted) {
+TEST_F(WarmStartTest, AVouchedFileInUseIsKeptWithoutAskingWhetherItIsInUse) {
   Run();
   const FileStamp before = StampOf(Home(u"a.dll"));
   FileHolder holder(Home(u"a.dll"), FileHolder::Use::Open);
-  const std::map<std::u16string, CopyOutcome> outcomes = Run();
-  EXPECT_EQ(CopyOutcome::InUse, outcomes.at(u"a.dll"));
+  ExpectAll(CopyOutcome::Kept, Run());
+  EXPECT_EQ(0, Host->UseQuestions);
   EXPECT_TRUE(before == StampOf(Home(u"a.dll")));
   ExpectStoredBytesInHome();
+}
+
+TEST_F(WarmStartTest, AChangedFileInUseIsNeitherKeptNorDeleted) {
+  Run();
+  WriteFileBytes(Home(u"a.dll"), "edited");
+  FileHolder holder(Home(u"a.dll"), FileHolder::Use::Open);
+  EXPECT_EQ(CopyOutcome::InUse, Run().at(u"a.dll"));
+  EXPECT_TRUE(FileBytes(Home(u"a.dll")) == Bytes({'e', 'd', 'i', 't', 'e', 'd'}));
 }
 
 TEST_F(WarmStartTest, FullAndWarmDesignsWriteTheSameBytes) {

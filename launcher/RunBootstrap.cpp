@@ -40,6 +40,7 @@ std::u16string LoaderParameterText(std::span<const std::u16string> parameters) {
 
 bool RunBootstrap(const LauncherContext& context, std::span<const std::u16string> parameters,
                   BootstrapHost& host, std::u16string& errorMessage) {
+  const BootstrapRun run(host);
   const LauncherRole& role = context.Role;
   WriteChildTempPath(host, context.HomeDir, role.FamilyName, context.TempDir);
 

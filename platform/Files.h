@@ -27,11 +27,12 @@ bool ForceFolders(std::u16string_view path);
 bool ForceTempFolder(std::u16string_view path);
 
 // True when a running process of this user executes the file, maps it or holds
-// it open (as on Windows, where such a file cannot be deleted).
+// it open (as on Windows, where such a file cannot be deleted). Each call looks
+// at the processes anew; FilesInUse answers many questions from one look.
 bool IsFileInUse(std::u16string_view path);
 
 // Deletes a file and reports success. A file in use (IsFileInUse) is not
-// deleted and counts as a failure.
+// deleted and counts as a failure. As FilesInUse::Remove with a look of its own.
 bool RemoveFile(std::u16string_view path);
 
 // The whole file's bytes; nothing when it is not a regular file that can be

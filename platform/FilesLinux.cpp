@@ -119,11 +119,6 @@ bool ForceTempFolder(std::u16string_view path) {
   return lstat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid();
 }
 
-bool RemoveFile(std::u16string_view path) {
-  if (path.empty() || IsFileInUse(path)) return false;
-  return unlink(NativePath(path).c_str()) == 0;
-}
-
 void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes) {
   const std::string target = NativePath(path);
   const auto fail = [&](int error) {

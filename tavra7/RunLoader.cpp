@@ -27,6 +27,7 @@ bool EnsureFolder(BootstrapHost& host, const std::u16string& folder, bool tempor
 }  // namespace
 
 bool RunLoader(const LoaderContext& context, const LoaderChoice& choice, BootstrapHost& host) {
+  const BootstrapRun run(host);
   if (!EnsureFolder(host, context.HomeDir, false)) return false;
   if (!EnsureFolder(host, context.TempDir, true)) return false;
   WriteChildTempPath(host, context.HomeDir, u"Lumb", context.TempDir);
@@ -42,9 +43,11 @@ bool RunLoader(const LoaderContext& context, const LoaderChoice& choice, Bootstr
     RewriteChildDatabaseList(host, context.HomeDir, databases);
     HomeFolderExtraction extraction(host, context.HomeDir);
     // A group-1 database serves only when it yields the loader; then its
-    // libraries follow.
+    // libraries follow. A loader in use means one runs: it is never kept.
     found = UseFirstGroupOneDatabase(databases, host, [&](TDbClass& database) {
-      if (!HoldsStoredFile(extraction.CopyOut(database, kLoaderName))) return false;
+      if (!HoldsStoredFile(extraction.CopyOut(database, kLoaderName, InUseRule::AskAlways))) {
+        return false;
+      }
       extraction.CopyLibrariesOut(database);
       return true;
     });

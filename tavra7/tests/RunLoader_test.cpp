@@ -132,6 +132,20 @@ TEST_F(RunLoaderTest, ARunningLoaderIsNeitherReplacedNorStartedAgain) {
   EXPECT_TRUE(Host.Starts.empty());
 }
 
+TEST_F(RunLoaderTest, ARunningLoaderThatTheLastRunExtractedIsNotStartedAgain) {
+  AddDatabase(u"RU_VYR", 1, {{u"Lumb.Loader.exe", "loader"}, {u"one.dll", "1"}});
+  ASSERT_TRUE(Run());
+  FileHolder running(Home() / "Lumb.Loader.exe", FileHolder::Use::Open);
+  RecordingHost second;
+
+  EXPECT_FALSE(RunLoader(Context, Choice, second));
+
+  EXPECT_EQ(second.Messages,
+            (std::vector<RecordingHost::Message>{{u"Ошибка!", std::u16string(kNotFoundGroupOne)}}));
+  EXPECT_TRUE(second.Starts.empty());
+  EXPECT_EQ(ReadText(Home() / "Lumb.Loader.exe"), "loader");
+}
+
 TEST_F(RunLoaderTest, LibrariesByTheirExtensionInAnyCase) {
   AddDatabase(u"RU_VYR", 1,
               {{u"Lumb.Loader.exe", "loader"},

@@ -166,7 +166,7 @@ bool DryRunHost::RemoveFile(std::u16string_view path) {
     if (found->second == PretendFile::Deleted) return false;
   } else {
     if (!platform::FileExists(path)) return false;
-    if (platform::IsFileInUse(path)) {
+    if (IsFileInUse(path)) {
       Record("would keep " + Utf8(path) + ": in use");
       return false;
     }

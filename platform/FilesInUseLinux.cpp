@@ -1,0 +1,207 @@
+// FilesInUse on Linux: the look is one pass over /proc that collects the
+// identity (device, inode) of every file that a process of this user
+// executes, maps or holds open; a name can be renamed or replaced, the
+// identity cannot. Processes of other users are passed over: they cannot open
+// files in the user's private home folder.
+#include "FilesInUse.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files.h"
+#include "Text.h"
+
+namespace platform {
+
+namespace {
+
+struct FileIdentity {
+  dev_t Device;
+  ino_t Inode;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+
+// A descriptor closed with the object.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : Fd(fd) {}
+  ~Descriptor() {
+    if (Fd >= 0) close(Fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return Fd; }
+
+ private:
+  int Fd;
+};
+
+struct DirectoryCloser {
+  void operator()(DIR* directory) const { closedir(directory); }
+};
+using Directory = std::unique_ptr<DIR, DirectoryCloser>;
+
+bool IsNumber(const char* name) {
+  if (*name == '\0') return false;
+  for (; *name != '\0'; ++name) {
+    if (*name < '0' || *name > '9') return false;
+  }
+  return true;
+}
+
+std::string NativePath(std::u16string_view path) {
+  return ToUtf8(NormalizeSeparators(path));
+}
+
+// Collects the identities while the look is taken; the text of each maps file
+// passes through one reused buffer.
+class ProcessWalk {
+ public:
+  explicit ProcessWalk(std::vector<FileIdentity>& found) : Found(found), Text(kBufferSize) {}
+
+  void AddProcess(int process) {
+    AddLinkTarget(process, "exe");
+    AddMappedFiles(process);
+    AddOpenFiles(process);
+  }
+
+ private:
+  // Long enough for the longest maps line (a path of PATH_MAX and the fields).
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  void AddLinkTarget(int folder, const char* name) {
+    struct stat info {};
+    if (fstatat(folder, name, &info, 0) == 0) Found.push_back({info.st_dev, info.st_ino});
+  }
+
+  void AddOpenFiles(int process) {
+    const int descriptors = openat(process, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptors < 0) return;
+    const Directory listing(fdopendir(descriptors));
+    if (!listing) {
+      close(descriptors);
+      return;
+    }
+    while (const dirent* entry = readdir(listing.get())) {
+      if (IsNumber(entry->d_name)) AddLinkTarget(descriptors, entry->d_name);
+    }
+  }
+
+  void AddMappedFiles(int process) {
+    const Descriptor maps(openat(process, "maps", O_RDONLY | O_CLOEXEC));
+    if (maps.Get() < 0) return;
+    std::size_t held = 0;  // bytes of an unfinished line at the buffer's start
+    for (;;) {
+      const ssize_t got = read(maps.Get(), Text.data() + held, Text.size() - held);
+      if (got <= 0) return;
+      const char* const end = Text.data() + held + got;
+      const char* line = Text.data();
+      while (const char* newline = static_cast<const char*>(std::memchr(line, '\n', end - line))) {
+        AddMapsLine(line, newline);
+        line = newline + 1;
+      }
+      held = end - line;
+      if (held == Text.size()) return;  // not a maps line: nothing more to trust
+      std::memmove(Text.data(), line, held);
+    }
+  }
+
+  // "start-end perms offset major:minor inode path"; inode 0 maps no file.
+  void AddMapsLine(const char* line, const char* end) {
+    for (int field = 0; field < 3; ++field) {
+      line = static_cast<const char*>(std::memchr(line, ' ', end - line));
+      if (line == nullptr) return;
+      ++line;
+    }
+    unsigned major = 0;
+    unsigned minor = 0;
+    std::uintmax_t inode = 0;
+    auto parsed = std::from_chars(line, end, major, 16);
+    if (parsed.ec != std::errc() || parsed.ptr == end || *parsed.ptr != ':') return;
+    parsed = std::from_chars(parsed.ptr + 1, end, minor, 16);
+    if (parsed.ec != std::errc() || parsed.ptr == end || *parsed.ptr != ' ') return;
+    parsed = std::from_chars(parsed.ptr + 1, end, inode);
+    if (parsed.ec != std::errc() || inode == 0) return;
+    const FileIdentity file{makedev(major, minor), static_cast<ino_t>(inode)};
+    // A mapped file has several areas in a row: keep it once.
+    if (Found.empty() || Found.back() != file) Found.push_back(file);
+  }
+
+  std::vector<FileIdentity>& Found;
+  std::vector<char> Text;
+};
+
+// A process's files are found only while it runs; one that ends during the
+// look simply adds fewer.
+std::vector<FileIdentity> LookAtProcesses() {
+  std::vector<FileIdentity> found;
+  const Directory processes(opendir("/proc"));
+  if (!processes) return found;
+  const uid_t user = geteuid();
+  ProcessWalk walk(found);
+  while (const dirent* entry = readdir(processes.get())) {
+    if (!IsNumber(entry->d_name)) continue;
+    const Descriptor process(
+        openat(dirfd(processes.get()), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat owner {};
+    if (process.Get() < 0 || fstat(process.Get(), &owner) != 0 || owner.st_uid != user) continue;
+    walk.AddProcess(process.Get());
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
+// The kernel refuses to open a file that a process executes for writing; this
+// holds at the moment of asking, where the look may be older.
+bool IsExecutedNow(const std::string& file) {
+  struct stat info {};
+  if (stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const int opened = open(file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (opened < 0) return errno == ETXTBSY;
+  close(opened);
+  return false;
+}
+
+}  // namespace
+
+struct FilesInUse::Look {
+  std::vector<FileIdentity> Files;  // sorted
+};
+
+FilesInUse::FilesInUse() = default;
+FilesInUse::~FilesInUse() = default;
+
+bool FilesInUse::Uses(std::u16string_view path) {
+  struct stat info {};
+  if (path.empty() || stat(NativePath(path).c_str(), &info) != 0) return false;
+  if (!Taken) Taken = std::make_unique<Look>(Look{LookAtProcesses()});
+  return std::binary_search(Taken->Files.begin(), Taken->Files.end(),
+                            FileIdentity{info.st_dev, info.st_ino});
+}
+
+bool FilesInUse::Remove(std::u16string_view path) {
+  if (path.empty() || Uses(path)) return false;
+  const std::string file = NativePath(path);
+  return !IsExecutedNow(file) && unlink(file.c_str()) == 0;
+}
+
+bool IsFileInUse(std::u16string_view path) {
+  return FilesInUse().Uses(path);
+}
+
+bool RemoveFile(std::u16string_view path) {
+  return FilesInUse().Remove(path);
+}
+
+}  // namespace platform

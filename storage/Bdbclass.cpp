@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Bzip2Decoder.h"
 #include "ErrorTexts.h"
 
 namespace {
@@ -49,6 +50,14 @@ std::int32_t TBdbEnvl::Compress(std::span<std::uint8_t> dest, std::uint32_t& des
 std::int32_t DecompressChunk(std::span<const std::uint8_t> source, std::span<std::uint8_t> dest,
                              std::uint32_t& destLen) {
   unsigned int capacity = std::min<std::size_t>(destLen, dest.size());
+  // The fast decoder accepts only what it decodes exactly as the reference
+  // does, both CRCs checked; whatever it declines, the reference decodes
+  // again, and its status stands.
+  if (const std::optional<std::size_t> size =
+          codec::DecodeBzip2Stream(source, dest.first(capacity))) {
+    destLen = static_cast<std::uint32_t>(*size);
+    return 0;
+  }
   const std::int32_t status =
       BZ2_bzBuffToBuffDecompress(AsChars(dest.data()), &capacity, AsChars(source),
                                  static_cast<unsigned int>(source.size()), 0, kVerbosity);

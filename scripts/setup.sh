@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev fonts-liberation xvfb xauth
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libxxhash-dev
+  dpkg-dev file help2man man-db lintian desktop-file-utils
 )
 
 missing=()

@@ -1,11 +1,13 @@
 // vyrdb create: the three files of an installed database with a descriptor
-// record of the given group. An existing set is replaced only with --force, and
-// then only once the new set has been made in full beside it.
+// record of the given group, in a folder made when missing. An existing set is
+// replaced only with --force, and then only once the new set has been made in
+// full beside it.
 #include <unistd.h>
 
 #include <filesystem>
 #include <ostream>
 #include <system_error>
+#include <vector>
 
 #include "CommandError.h"
 #include "Commands.h"
@@ -67,12 +69,46 @@ void Replace(const DatabaseName& database, std::int32_t group) {
   }
 }
 
+// Makes the folder with its missing parents; the folders made, deepest
+// first, so that a create that fails can take them away again.
+std::vector<fs::path> MakeMissingFolders(const DatabaseName& database) {
+  std::vector<fs::path> made;
+  if (database.Folder.empty()) return made;
+  const fs::path folder = platform::ToPath(database.Folder).parent_path();  // no separator
+  std::error_code error;
+  for (fs::path missing = folder;
+       !missing.empty() && !fs::exists(fs::symlink_status(missing, error));
+       missing = missing.parent_path()) {
+    made.push_back(missing);
+  }
+  if (made.empty()) return made;
+  fs::create_directories(folder, error);
+  if (error) {
+    throw CommandError("cannot create the folder " + folder.string() + ": " + error.message());
+  }
+  return made;
+}
+
+void RemoveFolders(const std::vector<fs::path>& folders) {
+  for (const fs::path& folder : folders) {
+    std::error_code ignored;
+    fs::remove(folder, ignored);
+  }
+}
+
 }  // namespace
 
 void CreateCommand(const CreateOptions& options, std::ostream& out) {
   const DatabaseName database = ParseDatabaseName(options.Database);
   if (!AnyFileExists(database)) {
-    Create(database, database.Name, options.Group);
+    const std::vector<fs::path> made = MakeMissingFolders(database);
+    try {
+      Create(database, database.Name, options.Group);
+    } catch (const CommandError&) {
+      RemoveFolders(made);
+      throw;
+    }
+    if (!made.empty()) out << "created the folder " << made.front().string() << '\n';
   } else if (options.Force) {
     Replace(database, options.Group);
   } else {

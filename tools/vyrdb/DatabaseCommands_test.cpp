@@ -175,6 +175,47 @@ TEST_F(DatabaseCommandsTest, CreateKeepsAnExistingSetUnlessForced) {
   }
 }
 
+TEST_F(DatabaseCommandsTest, CreateMakesAMissingFolderAndNothingWhenItFails) {
+  std::ostringstream out;
+  CreateCommand({File("Db/NEW/NEW"), 1, false}, out);
+  EXPECT_EQ(out.str(), "created the folder " + File("Db/NEW") + "\ncreated " + File("Db/NEW/NEW") +
+                           " (group 1)\n");
+  TDbClass made(platform::FromUtf8(File("Db/NEW/")), u"NEW", false);
+  EXPECT_EQ(made.GetStatus(), 0);
+
+  // A file where a folder would go; a name too long for a file once the
+  // folders are made: nothing is left behind.
+  WriteBytes(Dir.Path() / "plain", {0});
+  const auto before = SnapshotTree(Dir.Path());
+  const struct {
+    std::string Database;
+    const char* Message;
+  } cases[] = {
+      {"plain/sub/X", "cannot create the folder"},
+      {"fresh/deeper/" + std::string(300, 'x'), "cannot create"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Database);
+    try {
+      CreateCommand({File(c.Database), 1, false}, Out);
+      ADD_FAILURE() << "created";
+    } catch (const CommandError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.Message), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(SnapshotTree(Dir.Path()), before);
+  }
+}
+
+TEST_F(DatabaseCommandsTest, CountsReadAsEnglish) {
+  std::ostringstream out;
+  StoreCommand({Db(), {Put("one.dll", {7}), Put("two.dll", SampleBytes(32001, 2))}, ""}, out);
+  EXPECT_EQ(out.str(),
+            "stored one.dll (1 byte, 1 chunk)\nstored two.dll (32001 bytes, 2 chunks)\n");
+  out.str("");
+  ExtractCommand({Db(), "one.dll", File("one.out")}, out, nullptr);
+  EXPECT_EQ(out.str(), "extracted one.dll (1 byte) to " + File("one.out") + "\n");
+}
+
 TEST_F(DatabaseCommandsTest, ExtractRefusesWhatItCannotDoAndWritesNothing) {
   StoreCommand({Db(), {Put("a.dll", {1, 2})}, ""}, Out);
   WriteBytes(Dir.Path() / "plain", {0});

@@ -9,6 +9,7 @@
 #include "Bdbenvl.h"
 #include "CommandError.h"
 #include "Commands.h"
+#include "Counted.h"
 #include "DatabaseAccess.h"
 #include "Dbclass.h"
 #include "Docfile.h"
@@ -91,6 +92,6 @@ void ExtractCommand(const ExtractOptions& options, std::ostream& out, std::ostre
     throw CommandError("cannot read " + Printable(name) + ": " + OneLine(document.GetErrorText()));
   }
   platform::SaveFileAtomically(platform::FromPath(output), stream.Data());
-  out << "extracted " << Printable(name) << " (" << stream.Size() << " bytes) to "
-      << output.string() << '\n';
+  out << "extracted " << Printable(name) << " (" << Counted(stream.Size(), "byte", "bytes")
+      << ") to " << output.string() << '\n';
 }

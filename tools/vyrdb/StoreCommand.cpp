@@ -7,6 +7,7 @@
 
 #include "CommandError.h"
 #include "Commands.h"
+#include "Counted.h"
 #include "DatabaseAccess.h"
 #include "Dbclass.h"
 #include "Files.h"
@@ -67,7 +68,8 @@ void StoreCommand(const StoreOptions& options, std::ostream& out) {
       throw CommandError("cannot store " + platform::ToUtf8(file.StoredName) + ": " +
                          OneLine(document.GetErrorText()));
     }
-    out << "stored " << platform::ToUtf8(file.StoredName) << " (" << file.Bytes.size() << " bytes, "
-        << ChunkCount(file.Bytes.size()) << " chunks)\n";
+    out << "stored " << platform::ToUtf8(file.StoredName) << " ("
+        << Counted(file.Bytes.size(), "byte", "bytes") << ", "
+        << Counted(ChunkCount(file.Bytes.size()), "chunk", "chunks") << ")\n";
   }
 }

@@ -59,6 +59,11 @@ class BootstrapHost {
   // Writes the child database list (TOptionsDb::Write); raises as above.
   virtual void WriteDatabaseList(std::u16string_view path, const TOptionsDb& list);
 
+  // Told of each file a warm start keeps as it is because the extraction
+  // manifest vouches for it. Nothing by default; the admin tool's check
+  // reports which files a warm start would keep.
+  virtual void FileKept(std::u16string_view /*path*/) {}
+
   // Told of each database the bootstrap opened, before it looks at its status
   // and group, and of its release when the bootstrap is done with it. Nothing
   // by default; the admin tool's check reports which database served.

@@ -51,6 +51,7 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
   const ContentHash recordsHash = HashRecords(records.Chunks);
   if (host.FileExists(target) && manifest.Vouches(name, recordsHash, target)) {
     if (rule == InUseRule::AskAlways && host.IsFileInUse(target)) return CopyOutcome::InUse;
+    host.FileKept(target);
     return CopyOutcome::Kept;
   }
   manifest.Forget(name);

@@ -45,10 +45,14 @@ class RecordingHost : public BootstrapHost {
     ++UseQuestions;
     return BootstrapHost::RemoveFile(path);
   }
+  void FileKept(std::u16string_view path) override {
+    Kept.push_back(fs::path(platform::ToPath(path)).filename().string());
+  }
 
   ExtractionDesign Design;
   std::vector<std::string> Saved;
-  int UseQuestions = 0;  // whether a file is in use, asked or implied by a deletion
+  int UseQuestions = 0;           // whether a file is in use, asked or implied by a deletion
+  std::vector<std::string> Kept;  // as the host was told of them
 };
 
 const std::u16string_view kNames[] = {u"Lumb.Loader.exe", u"a.dll", u"b.dll"};
@@ -140,6 +144,7 @@ TEST_F(WarmStartTest, UnchangedFilesAreLeftUntouched) {
     EXPECT_TRUE(before.at(name) == StampOf(Home(name))) << platform::ToUtf8(name);
   }
   EXPECT_TRUE(Host->Saved.empty()) << "nothing changed, so nothing is written";
+  EXPECT_EQ(Host->Kept, (std::vector<std::string>{"Lumb.Loader.exe", "a.dll", "b.dll"}));
   EXPECT_TRUE(manifestBefore == StampOf(ManifestPath()));
   ExpectStoredBytesInHome();
 }
@@ -172,6 +177,7 @@ TEST_F(WarmStartTest, AFileChangedInTheHomeFolderIsReplaced) {
     const std::map<std::u16string, CopyOutcome> outcomes = Run();
     EXPECT_EQ(CopyOutcome::Written, outcomes.at(u"a.dll"));
     EXPECT_EQ(CopyOutcome::Kept, outcomes.at(u"b.dll"));
+    EXPECT_EQ(Host->Kept, (std::vector<std::string>{"Lumb.Loader.exe", "b.dll"}));
     EXPECT_FALSE(fs::is_symlink(Home(u"a.dll")));
     ExpectStoredBytesInHome();
   }

@@ -11,6 +11,7 @@
 
 #include "CommandError.h"
 #include "Commands.h"
+#include "Counted.h"
 #include "DatabaseAccess.h"
 #include "Dbclass.h"
 #include "DryRunHost.h"
@@ -120,6 +121,25 @@ void ReportDatabases(const CheckedProgram& program, std::ostream& out) {
   }
 }
 
+// What the warm start would leave as it is and what the run would write:
+// "it would keep 2 files unchanged (warm start):" and the files, one a line.
+void ReportFiles(const DryRunHost& host, std::ostream& out) {
+  const struct {
+    const char* Verb;
+    const char* Tail;
+    const std::vector<std::string>& Files;
+  } groups[] = {
+      {"keep", " unchanged (warm start)", host.KeptFiles()},
+      {"write", "", host.WrittenFiles()},
+  };
+  for (const auto& group : groups) {
+    out << "it would " << group.Verb << ' '
+        << (group.Files.empty() ? "no files" : Counted(group.Files.size(), "file", "files"))
+        << group.Tail << (group.Files.empty() ? "\n" : ":\n");
+    for (const std::string& file : group.Files) out << "  " << file << '\n';
+  }
+}
+
 }  // namespace
 
 void CheckCommand(const CheckOptions& options, std::ostream& out) {
@@ -156,6 +176,7 @@ void CheckCommand(const CheckOptions& options, std::ostream& out) {
   for (const std::string& line : host.Events()) out << "  " << line << '\n';
   out << "database it would pick: "
       << (picked && host.LastSource() ? *host.LastSource() : std::string("none")) << '\n';
+  ReportFiles(host, out);
   const std::string programName = Utf8(name);
   if (!failure.empty()) {
     out << "outcome: stops with the error: " << failure << '\n';

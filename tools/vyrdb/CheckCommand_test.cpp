@@ -6,11 +6,14 @@
 #include <optional>
 #include <sstream>
 
+#include "BootstrapHost.h"
 #include "CommandError.h"
 #include "Commands.h"
 #include "DemoInstallation.h"
 #include "FileHolder.h"
 #include "InstallationWriter.h"
+#include "LauncherContext.h"
+#include "RunBootstrap.h"
 #include "TempDir.h"
 #include "Text.h"
 #include "VyrdbTestSupport.h"
@@ -230,6 +233,37 @@ TEST_F(CheckCommandTest, AFailedWriteIsTheErrorTheProgramWouldStopWith) {
   ASSERT_TRUE(failure);
   EXPECT_EQ(*failure,
             "Start would stop with the error: Unable to write to " + HomeFile("Lumb.prog.ini"));
+}
+
+// The launcher's real run, its desktop left out: the files it writes are real.
+class FilesOnlyHost : public BootstrapHost {
+ public:
+  void ShowMessage(std::u16string_view, std::u16string_view) override {}
+  void Beep(unsigned) override {}
+  void StartProgram(std::u16string_view, std::u16string_view) override {}
+};
+
+TEST_F(CheckCommandTest, AWarmStartKeepsWhatTheLastRunExtractedUnlessItChanged) {
+  AddDatabase("RU_VYR", 1, {"lumb.lumb.exe", "a.dll", "b.dll"});
+  const LauncherContext context = DeriveLauncherContext(platform::FromPath(Program) + u"/Start");
+  FilesOnlyHost host;
+  CreateLauncherFolders(context, host);
+  std::u16string errorMessage;
+  ASSERT_TRUE(RunBootstrap(context, {}, host, errorMessage)) << platform::ToUtf8(errorMessage);
+  WriteBytes(Home / "b.dll", {'e', 'd', 'i', 't', 'e', 'd'});
+
+  const std::string report = Check("Start");
+  EXPECT_REPORTS(report, "would keep " + HomeFile("a.dll") + ": unchanged since it was extracted");
+  EXPECT_REPORTS(report, "would replace " + HomeFile("b.dll") + " (");
+  EXPECT_REPORTS(report, "it would keep 2 files unchanged (warm start):\n  " +
+                             HomeFile("Lumb.Lumb.exe") + "\n  " + HomeFile("a.dll") + "\n");
+  EXPECT_REPORTS(report, "it would write 4 files:\n  " + HomeFile("Lumb.prog.ini") + "\n  " +
+                             HomeFile("Lumb.db.ini") + "\n  " + HomeFile("b.dll") + "\n  " +
+                             HomeFile("Vyr.extracted") + "\n");
+
+  // A first start keeps nothing.
+  fs::remove_all(Home);
+  EXPECT_REPORTS(Check("Start"), "it would keep no files unchanged (warm start)\n");
 }
 
 TEST_F(CheckCommandTest, TheDemoInstallationChecksClean) {

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#include "Counted.h"
 #include "DatabaseAccess.h"
 #include "Dbclass.h"
 #include "Files.h"
@@ -65,7 +67,12 @@ void DryRunHost::Record(std::string line) {
   Lines.push_back(std::move(line));
 }
 
+void DryRunHost::NoteWritten(const std::string& path) {
+  if (std::find(Written.begin(), Written.end(), path) == Written.end()) Written.push_back(path);
+}
+
 void DryRunHost::RecordWrite(const std::string& path, const std::string& what) {
+  NoteWritten(path);
   if (!Lines.empty() && Lines.back() == "would delete " + path) {
     Lines.back() = "would replace " + what;
   } else {
@@ -116,6 +123,11 @@ void DryRunHost::StartProgram(std::u16string_view file, std::u16string_view para
   Record("would start " + Utf8(file) +
          (parameters.empty() ? " without parameters"
                              : " with parameters \"" + Utf8(parameters) + "\""));
+}
+
+void DryRunHost::FileKept(std::u16string_view path) {
+  Kept.push_back(Utf8(path));
+  Record("would keep " + Utf8(path) + ": unchanged since it was extracted");
 }
 
 bool DryRunHost::FolderExists(std::u16string_view path) {
@@ -182,7 +194,7 @@ void DryRunHost::SaveFile(std::u16string_view path, const platform::MemoryStream
   if (!CanCreateFile(key, reason)) {
     throw platform::PlatformError("Cannot create file \"" + Utf8(path) + "\". " + reason);
   }
-  RecordWrite(Utf8(path), Utf8(path) + " (" + std::to_string(content.Size()) + " bytes)");
+  RecordWrite(Utf8(path), Utf8(path) + " (" + Counted(content.Size(), "byte", "bytes") + ")");
   Files[key] = PretendFile::Written;
 }
 
@@ -193,8 +205,10 @@ void DryRunHost::WriteProfileString(std::u16string_view iniPath, std::u16string_
   if (!CanCreateFile(fileKey, reason)) {
     throw platform::PlatformError("Unable to write to " + Utf8(iniPath));
   }
+  const std::string file = Utf8(iniPath);
+  NoteWritten(file);
   Record("would write " + Utf8(key) + "=" + Utf8(value) + " into section [" + Utf8(section) +
-         "] of " + Utf8(iniPath));
+         "] of " + file);
   Files[fileKey] = PretendFile::Written;
 }
 

@@ -27,6 +27,10 @@ class DryRunHost : public BootstrapHost {
   bool WouldStart() const { return Started; }
   // The last message box the real run would show ("<title>: <text>"), or empty.
   const std::string& LastMessage() const { return Message; }
+  // The files a warm start would keep as they are (the extraction manifest
+  // vouches for them), and the files the run would write, each once, in order.
+  const std::vector<std::string>& KeptFiles() const { return Kept; }
+  const std::vector<std::string>& WrittenFiles() const { return Written; }
 
   void ShowMessage(std::u16string_view title, std::u16string_view text) override;
   void Beep(unsigned type) override;
@@ -41,6 +45,7 @@ class DryRunHost : public BootstrapHost {
   void WriteProfileString(std::u16string_view iniPath, std::u16string_view section,
                           std::u16string_view key, std::u16string_view value) override;
   void WriteDatabaseList(std::u16string_view path, const TOptionsDb& list) override;
+  void FileKept(std::u16string_view path) override;
   void DatabaseExamined(const DbEntry& entry, const TDbClass& database) override;
   void DatabaseReleased(const DbEntry& entry) override;
 
@@ -48,6 +53,8 @@ class DryRunHost : public BootstrapHost {
   enum class PretendFile { Deleted, Written };
 
   void Record(std::string line);
+  // Adds path to the files written, unless it is there already.
+  void NoteWritten(const std::string& path);
   // Records "would write <what>", or "would replace <what>" when the line
   // before deleted the same file.
   void RecordWrite(const std::string& path, const std::string& what);
@@ -58,6 +65,8 @@ class DryRunHost : public BootstrapHost {
   bool CanCreateFolder(const std::string& key) const;
 
   std::vector<std::string> Lines;
+  std::vector<std::string> Kept;
+  std::vector<std::string> Written;
   std::map<std::string, PretendFile> Files;  // keyed by normalised UTF-8 path
   std::set<std::string> Folders;             // folders the real run would create
   std::string Message;

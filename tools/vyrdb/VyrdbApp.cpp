@@ -73,8 +73,9 @@ int RunVyrdb(int argc, const char* const* argv, std::ostream& out, std::ostream&
   CLI::App* check = app.add_subcommand(
       "check",
       "Shows what a program would do in an installation, writing nothing: its folders, the "
-      "database list, each database's status or group, the database it picks, the files it "
-      "extracts and the program it starts, or the message it shows.");
+      "database list, each database's status or group, the database it picks, the files a "
+      "warm start would keep unchanged and those it would write, and the program it starts, or "
+      "the message it shows.");
   check
       ->add_option("PROGRAM_FOLDER", options.Check.ProgramFolder,
                    "the installation's program folder (holding its .prog.ini and .db.ini files)")

@@ -22,6 +22,7 @@ fail() {
 }
 
 [ -f "$deb" ] || fail "no package to check; make it with ./scripts/package-deb.sh"
+[ -x "$build/bin/vyr-make-demo" ] || fail "no build in $build to take the demo programs from"
 [ "$(id -u)" -eq 0 ] || fail "installing the package needs root"
 if dpkg-query -W -f='${Status}' vyr 2>/dev/null | grep -qv "not-installed"; then
   fail "the package vyr is installed (or its settings are) already; remove it with dpkg -P vyr first"

@@ -17,6 +17,10 @@ bool BootstrapHost::ForceTempFolder(std::u16string_view path) {
   return platform::ForceTempFolder(path);
 }
 
+bool BootstrapHost::IsUnsafeTempFolder(std::u16string_view path) {
+  return platform::IsUnsafeTempFolder(path);
+}
+
 bool BootstrapHost::FileExists(std::u16string_view path) {
   return platform::FileExists(path);
 }

@@ -44,6 +44,8 @@ class BootstrapHost {
   virtual bool ForceFolders(std::u16string_view path);
   // As ForceFolders; false also for a symlink or a folder of another user.
   virtual bool ForceTempFolder(std::u16string_view path);
+  // True when the temporary folder exists as a symlink or belongs to another user.
+  virtual bool IsUnsafeTempFolder(std::u16string_view path);
   virtual bool FileExists(std::u16string_view path);
   // True when a running process of this user uses the file, so that deleting
   // it fails. Within a BootstrapRun the questions share one look at the

@@ -39,7 +39,12 @@ LauncherContext DeriveLauncherContext(std::u16string_view executablePath) {
   return context;
 }
 
-void CreateLauncherFolders(const LauncherContext& context, BootstrapHost& host) {
+bool CreateLauncherFolders(const LauncherContext& context, BootstrapHost& host,
+                           std::u16string& errorMessage) {
   host.ForceFolders(context.HomeDir);
-  host.ForceTempFolder(context.TempDir);
+  if (host.ForceTempFolder(context.TempDir) || !host.IsUnsafeTempFolder(context.TempDir)) {
+    return true;
+  }
+  errorMessage = u"Не могу создать каталог " + context.TempDir;
+  return false;
 }

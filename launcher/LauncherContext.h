@@ -28,6 +28,10 @@ std::u16string ExecutableFileName(std::u16string_view executablePath);
 LauncherContext DeriveLauncherContext(std::u16string_view executablePath);
 
 // Creates the home folder and the temporary folder with their missing parents.
-// The launcher ignores the outcome: a missing home folder shows up later as a
-// failed write, a missing temporary folder is handed to the child all the same.
-void CreateLauncherFolders(const LauncherContext& context, BootstrapHost& host);
+// A folder that could not be made is passed over: a missing home folder shows
+// up later as a failed write, a missing temporary folder is handed to the child
+// all the same. A temporary folder that is a symlink or belongs to another user
+// is refused: false, with errorMessage "Не могу создать каталог " + the folder,
+// and the launcher then writes and starts nothing.
+bool CreateLauncherFolders(const LauncherContext& context, BootstrapHost& host,
+                           std::u16string& errorMessage);

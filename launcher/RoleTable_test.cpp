@@ -3,8 +3,11 @@
 #include "RoleTable.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 
+#include "BootstrapHost.h"
 #include "LauncherContext.h"
 #include "ScopedEnvironment.h"
 #include "TempDir.h"
@@ -105,6 +108,48 @@ TEST_F(LauncherContextTest, WithoutSettingsTheFamilyFoldersOfTheUserAreTaken) {
   const LauncherContext lower = DeriveLauncherContext(ExePath("vyr67"));
   EXPECT_EQ(lower.HomeDir, In("userhome/QLTR/Vyr7/"));
   EXPECT_EQ(lower.TempDir, In("usertemp/Vyr7/"));
+}
+
+// A stand-in for the desktop; the folder work stays real.
+class FolderHost : public BootstrapHost {
+ public:
+  void ShowMessage(std::u16string_view, std::u16string_view) override {}
+  void Beep(unsigned) override {}
+  void StartProgram(std::u16string_view, std::u16string_view) override {}
+};
+
+TEST_F(LauncherContextTest, AnUnsafeTemporaryFolderIsRefusedOneThatCannotBeMadeIsNot) {
+  namespace fs = std::filesystem;
+  fs::create_directories(Root.Path() / "elsewhere");
+  fs::create_directory_symlink(Root.Path() / "elsewhere", Root.Path() / "linked");
+  fs::create_directory_symlink(Root.Path() / "nowhere", Root.Path() / "dangling");
+  WriteText(Root.Path() / "blocker", "a file, not a folder");
+  const bool root = geteuid() == 0;
+  if (root) {
+    fs::create_directory(Root.Path() / "foreign");
+    ASSERT_EQ(chown((Root.Path() / "foreign").c_str(), 65534, 65534), 0);
+  }
+  struct Case {
+    const char* Temp;
+    bool Usable;
+  } cases[] = {
+      {"fresh/temp/", true},   {"blocker/temp/", true},  // cannot be made: handed on as before
+      {"linked/", false},      {"dangling/", false},
+      {"linked/inner/", true},  // only the last component counts
+      {"foreign/", !root},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Temp);
+    LauncherContext context;
+    context.HomeDir = In("home/");
+    context.TempDir = In(c.Temp);
+    FolderHost host;
+    std::u16string errorMessage;
+    EXPECT_EQ(CreateLauncherFolders(context, host, errorMessage), c.Usable);
+    EXPECT_EQ(errorMessage, c.Usable ? u"" : u"Не могу создать каталог " + context.TempDir);
+    EXPECT_TRUE(std::filesystem::is_directory(Root.Path() / "home"));
+  }
+  EXPECT_FALSE(fs::exists(Root.Path() / "nowhere"));
 }
 
 }  // namespace

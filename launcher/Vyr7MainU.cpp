@@ -39,10 +39,10 @@ TVyr7MainForm::TVyr7MainForm(std::u16string executablePath, std::vector<std::u16
 void TVyr7MainForm::FormCreate() {
   FLauncher = DeriveLauncherContext(FExecutablePath);
   setWindowTitle(ui::ToQString(FLauncher.BaseName));
-  CreateLauncherFolders(FLauncher, FHost);
+  const bool foldersUsable = CreateLauncherFolders(FLauncher, FHost, FErrorMessage);
   setWindowState(Qt::WindowMinimized);
   Timer1->start();
-  RunBootstrap(FLauncher, FParameters, FHost, FErrorMessage);
+  if (foldersUsable) RunBootstrap(FLauncher, FParameters, FHost, FErrorMessage);
 }
 
 void TVyr7MainForm::Timer1Timer() {

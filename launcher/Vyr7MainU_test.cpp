@@ -4,6 +4,8 @@
 // shown by the standard exception display while the form still closes.
 #include "Vyr7MainU.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QtTest>
 #include <filesystem>
@@ -93,6 +95,45 @@ class Vyr7MainFormTest : public QObject {
     QVERIFY(boxes.Shown().empty());
     QTRY_VERIFY_WITH_TIMEOUT(fs::exists(installation.In("userhome/QLTR/Vyr7/Lumb.Lumb.exe.ran")),
                              kWaitMilliseconds);
+  }
+
+  // A temporary folder planted as a symlink, or owned by another user (as
+  // root): the error box at the tick names it; nothing is written for the
+  // child and nothing starts.
+  void UnsafeTemporaryFolderIsRefusedAtTheTick() {
+    for (const bool foreign : {false, true}) {
+      if (foreign && geteuid() != 0) QSKIP("giving a folder to another user needs root");
+      Installation installation;
+      const std::string script = "#!/bin/sh\ntouch \"$0.ran\"\n";
+      const FileToStore files[] = {{u"Lumb.Lumb.exe", {script.begin(), script.end()}}};
+      WriteInstalledDatabase(platform::FromPath(installation.Program / "Db" / "RU_VYR") + u"/",
+                             u"RU_VYR", 1, files);
+      AddDatabaseToList(platform::FromPath(installation.Program / "Vyr7.db.ini"), u"RU_VYR");
+      const fs::path temp = installation.In("usertemp/Vyr7");
+      fs::create_directories(installation.In("planted"));
+      fs::create_directories(temp.parent_path());
+      if (foreign) {
+        fs::create_directory(temp);
+        QCOMPARE(chown(temp.c_str(), 65534, 65534), 0);
+      } else {
+        fs::create_directory_symlink(installation.In("planted"), temp);
+      }
+      ui::ModalBoxCloser boxes;
+      TVyr7MainForm form(installation.ExePath("Start"), {}, kTestInterval);
+
+      const QString expected =
+          QStringLiteral("Не могу создать каталог ") + QString::fromStdString(temp.string()) + "/";
+      QCOMPARE(Q(form.ErrorMessage()), expected);
+      form.show();
+      QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), kWaitMilliseconds);
+      QCOMPARE(boxes.Shown().size(), std::size_t{1});
+      QCOMPARE(boxes.Shown()[0].Title, QStringLiteral("Ошибка!!!"));
+      QCOMPARE(boxes.Shown()[0].Text, expected);
+      const fs::path home = installation.In("userhome/QLTR/Vyr7");
+      QVERIFY(fs::is_directory(home));
+      QVERIFY(fs::is_empty(home));
+      QVERIFY(fs::is_empty(installation.In("planted")));
+    }
   }
 
   // The home folder lies below a regular file: the first write of the

@@ -21,9 +21,13 @@ bool FileExists(std::u16string_view path);
 // user (0700). True when the folder exists afterwards.
 bool ForceFolders(std::u16string_view path);
 
-// As ForceFolders, for a temporary folder: false also when the folder (its last
-// component) is a symlink or belongs to another user, so that a shared /tmp
-// never hands one user a folder that another user controls.
+// True when the folder's last component exists as a symlink (dangling or not)
+// or belongs to another user: on a shared /tmp another user controls it.
+bool IsUnsafeTempFolder(std::u16string_view path);
+
+// As ForceFolders, for a temporary folder: false also when IsUnsafeTempFolder,
+// so that a shared /tmp never hands one user a folder that another user
+// controls.
 bool ForceTempFolder(std::u16string_view path);
 
 // True when a running process of this user executes the file, maps it or holds

@@ -112,11 +112,17 @@ bool ForceFolders(std::u16string_view path) {
   return StatIs(target, S_IFDIR);
 }
 
-bool ForceTempFolder(std::u16string_view path) {
-  if (!ForceFolders(path)) return false;
+bool IsUnsafeTempFolder(std::u16string_view path) {
   struct stat info {};
   const std::string target = WithoutTrailingSeparators(NativePath(path));
-  return lstat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid();
+  if (target.empty() || lstat(target.c_str(), &info) != 0) return false;
+  return S_ISLNK(info.st_mode) || info.st_uid != geteuid();
+}
+
+bool ForceTempFolder(std::u16string_view path) {
+  if (IsUnsafeTempFolder(path) || !ForceFolders(path)) return false;
+  // Checked again: the folder may have been planted while it was being made.
+  return !IsUnsafeTempFolder(path);
 }
 
 void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes) {

@@ -97,10 +97,21 @@ TEST_F(FilesTest, ForceTempFolderRefusesSymlinkAndForeignFolder) {
   EXPECT_FALSE(ForceTempFolder(U(P("link"))));
   EXPECT_FALSE(ForceTempFolder(U(P("link")) + u"/"));
   EXPECT_TRUE(ForceTempFolder(U(P("link/inner")))) << "only the last component is checked";
+  fs::create_directory_symlink(P("nowhere"), P("dangling"));
+  EXPECT_FALSE(ForceTempFolder(U(P("dangling"))));
+  EXPECT_FALSE(fs::exists(P("nowhere"))) << "nothing is made through the link";
+
+  // Unsafe: exists as a symlink or belongs to another user. Missing is not.
+  EXPECT_TRUE(IsUnsafeTempFolder(U(P("link")) + u"/"));
+  EXPECT_TRUE(IsUnsafeTempFolder(U(P("dangling"))));
+  EXPECT_FALSE(IsUnsafeTempFolder(U(P("own/temp"))));
+  EXPECT_FALSE(IsUnsafeTempFolder(U(P("missing"))));
+  EXPECT_FALSE(IsUnsafeTempFolder(u""));
 
   if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
   fs::create_directory(P("foreign"));
   ASSERT_EQ(chown(P("foreign").c_str(), 65534, 65534), 0);
+  EXPECT_TRUE(IsUnsafeTempFolder(U(P("foreign"))));
   EXPECT_FALSE(ForceTempFolder(U(P("foreign"))));
 }
 

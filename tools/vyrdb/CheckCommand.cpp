@@ -61,9 +61,10 @@ CheckedProgram LauncherProgram(const std::u16string& executablePath) {
   program.HomeDir = context.HomeDir;
   program.TempDir = context.TempDir;
   program.Run = [context](DryRunHost& host) {
-    CreateLauncherFolders(context, host);
     std::u16string errorMessage;
-    RunBootstrap(context, {}, host, errorMessage);
+    if (CreateLauncherFolders(context, host, errorMessage)) {
+      RunBootstrap(context, {}, host, errorMessage);
+    }
     // What the window's closing tick shows.
     if (IsShownErrorMessage(errorMessage)) host.ShowMessage(kLauncherErrorTitle, errorMessage);
     return true;  // it stops at the first group-1 database that opens, files or not

@@ -247,8 +247,8 @@ TEST_F(CheckCommandTest, AWarmStartKeepsWhatTheLastRunExtractedUnlessItChanged) 
   AddDatabase("RU_VYR", 1, {"lumb.lumb.exe", "a.dll", "b.dll"});
   const LauncherContext context = DeriveLauncherContext(platform::FromPath(Program) + u"/Start");
   FilesOnlyHost host;
-  CreateLauncherFolders(context, host);
   std::u16string errorMessage;
+  ASSERT_TRUE(CreateLauncherFolders(context, host, errorMessage));
   ASSERT_TRUE(RunBootstrap(context, {}, host, errorMessage)) << platform::ToUtf8(errorMessage);
   WriteBytes(Home / "b.dll", {'e', 'd', 'i', 't', 'e', 'd'});
 

@@ -45,6 +45,12 @@ char16_t FoldCase(char16_t u) {
   return u;
 }
 
+std::u16string FoldedText(std::u16string_view text) {
+  std::u16string folded(text);
+  for (char16_t& u : folded) u = FoldCase(u);
+  return folded;
+}
+
 bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) {
   return std::ranges::equal(a, b,
                             [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });

@@ -11,6 +11,10 @@ namespace platform {
 
 char16_t FoldCase(char16_t unit);
 
+// The text with FoldCase applied to every unit: a key for names that match
+// without regard to case.
+std::u16string FoldedText(std::u16string_view text);
+
 // True when the texts are equal after FoldCase of every unit.
 bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b);
 

@@ -22,18 +22,6 @@ std::optional<std::vector<std::uint8_t>> ReadBytes(std::u16string_view path) {
   return ReadFileBytes(path);
 }
 
-bool HoldsLineBreak(std::u16string_view text) {
-  return text.find_first_of(u"\r\n") != std::u16string_view::npos;
-}
-
-// True when the names and value read back as written.
-bool IsWritable(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
-  if (HoldsLineBreak(section) || HoldsLineBreak(key) || HoldsLineBreak(value)) return false;
-  if (section.find(u']') != std::u16string_view::npos) return false;
-  if (key.find(u'=') != std::u16string_view::npos) return false;
-  return key.empty() || (key.front() != u'[' && key.front() != u';');
-}
-
 }  // namespace
 
 ProfileFile::ProfileFile(std::u16string path) : FilePath(std::move(path)) {
@@ -58,12 +46,12 @@ void ProfileFile::WriteString(std::u16string_view section, std::u16string_view k
 
 void ProfileFile::WriteStrings(std::span<const KeyValue> values) {
   const auto fail = [this] { throw PlatformError("Unable to write to " + ToUtf8(FilePath)); };
-  for (const KeyValue& value : values) {
-    if (!IsWritable(value.Section, value.Key, value.Value)) fail();
-  }
   std::optional<std::vector<std::uint8_t>> bytes = ReadBytes(FilePath);
   if (!bytes) fail();
   ProfileText edited = bytes->empty() ? ProfileText() : ProfileText(std::move(*bytes));
+  for (const KeyValue& value : values) {
+    if (!edited.ReadsBack(value.Section, value.Key, value.Value)) fail();
+  }
   for (const KeyValue& value : values) edited.Set(value.Section, value.Key, value.Value);
   try {
     SaveFileAtomically(FilePath, edited.Bytes());

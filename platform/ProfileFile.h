@@ -1,6 +1,6 @@
 // INI ("profile") files: sections in square brackets, key=value lines. Section
-// and key names match without regard to case; values are trimmed; for duplicate
-// sections or keys the first counts. Reads UTF-8 (with or without BOM) and
+// and key names match trimmed and without regard to case; values are trimmed;
+// for duplicate sections or keys the first counts. Reads UTF-8 (with or without BOM) and
 // UTF-16LE with BOM; writes back in the encoding found, new files as UTF-8.
 // A write changes only the line it sets (or appends the section or key) and
 // leaves every other byte as it was. Not thread-safe.
@@ -33,8 +33,9 @@ class ProfileFile {
   // again first, so changes made since construction are kept. Raises
   // PlatformError "Unable to write to <path>" when the file cannot be read or
   // written, and for a section holding "]", a key holding "=" or starting
-  // with "[" or ";", or any of the three holding a line break (they would not
-  // read back as written); the file is then left as it was.
+  // (after blanks) with "[" or ";", any of the three holding a line break, or
+  // a lone surrogate in a UTF-8 file (they would not read back as written);
+  // the file is then left as it was. Names are written trimmed.
   void WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value);
 
   struct KeyValue {

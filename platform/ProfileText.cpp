@@ -46,7 +46,8 @@ ProfileText::ProfileText(std::vector<std::uint8_t> bytes) : Content(std::move(by
     FileEncoding = TextEncoding::Utf16LeWithBom;
     TextBegin = std::size(kUtf16LeBom);
   }
-  Parse();
+  ParseLines(TextBegin, TextEnd(), Lines);
+  ResetIndex();
   for (const Line& line : Lines) {
     if (line.End > line.ContentEnd) {
       UsesCrLf = line.End - line.ContentEnd == 2 * UnitSize();
@@ -57,6 +58,11 @@ ProfileText::ProfileText(std::vector<std::uint8_t> bytes) : Content(std::move(by
 
 std::size_t ProfileText::UnitSize() const {
   return FileEncoding == TextEncoding::Utf16LeWithBom ? 2 : 1;
+}
+
+std::size_t ProfileText::TextEnd() const {
+  // A stray last byte of a UTF-16 file belongs to no unit; it is kept as is.
+  return Content.size() - (Content.size() - TextBegin) % UnitSize();
 }
 
 char16_t ProfileText::UnitAt(std::size_t offset) const {
@@ -93,24 +99,42 @@ std::u16string_view ProfileText::LineEnd() const {
   return UsesCrLf ? u"\r\n" : u"\n";
 }
 
-void ProfileText::Parse() {
-  Lines.clear();
+bool ProfileText::ReadsBack(std::u16string_view section, std::u16string_view key,
+                            std::u16string_view value) const {
+  const TextEncoding encoding = Content.empty() ? kNewFileEncoding : FileEncoding;
+  for (const std::u16string_view text : {section, key, value}) {
+    if (text.find_first_of(u"\r\n") != std::u16string_view::npos) return false;
+    if (encoding != TextEncoding::Utf16LeWithBom && !IsWellFormedUtf16(text)) return false;
+  }
+  if (section.find(u']') != std::u16string_view::npos) return false;
+  if (key.find(u'=') != std::u16string_view::npos) return false;
+  const std::u16string_view name = Trim(key);
+  return name.empty() || (name.front() != u'[' && name.front() != u';');
+}
+
+void ProfileText::ParseLines(std::size_t begin, std::size_t end, std::vector<Line>& lines) const {
   const std::size_t unit = UnitSize();
-  // A stray last byte of a UTF-16 file belongs to no unit; it is kept as is.
-  const std::size_t textEnd = Content.size() - (Content.size() - TextBegin) % unit;
-  std::size_t begin = TextBegin;
-  while (begin < textEnd) {
-    std::size_t end = begin;
-    while (end < textEnd && UnitAt(end) != u'\n') end += unit;
-    std::size_t contentEnd = end;
-    if (end < textEnd) {
-      end += unit;
+  while (begin < end) {
+    std::size_t lineEnd = begin;
+    if (unit == 1) {
+      lineEnd = static_cast<std::size_t>(
+          std::find(Content.begin() + static_cast<std::ptrdiff_t>(begin),
+                    Content.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t{'\n'}) -
+          Content.begin());
+    } else {
+      while (lineEnd < end && UnitAt(lineEnd) != u'\n') lineEnd += unit;
+    }
+    std::size_t contentEnd = lineEnd;
+    if (lineEnd < end) {
+      lineEnd += unit;
       if (contentEnd > begin && UnitAt(contentEnd - unit) == u'\r') contentEnd -= unit;
     }
-    Line line{begin, contentEnd, end, LineKind::Other, {}, {}};
+    Line line{begin, contentEnd, lineEnd, LineKind::Blank, {}};
     const std::u16string text = Decode(begin, contentEnd);
     const std::u16string_view trimmed = Trim(text);
-    if (!trimmed.empty() && trimmed.front() == u'[') {
+    if (trimmed.empty()) {
+      // stays Blank
+    } else if (trimmed.front() == u'[') {
       const std::u16string_view inner = trimmed.substr(1);
       line.Kind = LineKind::Section;
       line.Name = Trim(inner.substr(0, inner.find(u']')));
@@ -118,33 +142,49 @@ void ProfileText::Parse() {
                equals != std::u16string_view::npos && trimmed.front() != u';') {
       line.Kind = LineKind::Key;
       line.Name = Trim(trimmed.substr(0, equals));
-      line.Value = Trim(trimmed.substr(equals + 1));
+    } else {
+      line.Kind = LineKind::Other;
     }
-    Lines.push_back(std::move(line));
-    begin = end;
+    lines.push_back(std::move(line));
+    begin = lineEnd;
   }
 }
 
-std::size_t ProfileText::FindSection(std::u16string_view section) const {
+std::u16string ProfileText::ValueOf(const Line& line) const {
+  const std::u16string text = Decode(line.Begin, line.ContentEnd);
+  const std::u16string_view trimmed = Trim(text);
+  return std::u16string(Trim(trimmed.substr(trimmed.find(u'=') + 1)));
+}
+
+void ProfileText::ResetIndex() {
+  Headers.clear();
+  FirstHeader.clear();
   for (std::size_t i = 0; i < Lines.size(); ++i) {
-    if (Lines[i].Kind == LineKind::Section && EqualIgnoringCase(Lines[i].Name, section)) return i;
+    if (Lines[i].Kind != LineKind::Section) continue;
+    FirstHeader.try_emplace(FoldedText(Lines[i].Name), Headers.size());
+    Headers.push_back(i);
   }
-  return Lines.size();
 }
 
-std::size_t ProfileText::SectionEnd(std::size_t sectionLine) const {
-  std::size_t i = sectionLine + 1;
-  while (i < Lines.size() && Lines[i].Kind != LineKind::Section) ++i;
-  return i;
+std::optional<std::size_t> ProfileText::FindSection(std::u16string_view section) const {
+  const auto found = FirstHeader.find(FoldedText(section));
+  if (found == FirstHeader.end()) return std::nullopt;
+  return found->second;
+}
+
+std::size_t ProfileText::SectionEnd(std::size_t header) const {
+  return header + 1 < Headers.size() ? Headers[header + 1] : Lines.size();
 }
 
 std::optional<std::u16string> ProfileText::Find(std::u16string_view section,
                                                 std::u16string_view key) const {
-  const std::size_t header = FindSection(section);
-  if (header == Lines.size()) return std::nullopt;
-  for (std::size_t i = header + 1; i < SectionEnd(header); ++i) {
-    if (Lines[i].Kind == LineKind::Key && EqualIgnoringCase(Lines[i].Name, key)) {
-      return Lines[i].Value;
+  const std::optional<std::size_t> header = FindSection(Trim(section));
+  if (!header) return std::nullopt;
+  const std::u16string_view wanted = Trim(key);
+  const std::size_t end = SectionEnd(*header);
+  for (std::size_t i = Headers[*header] + 1; i < end; ++i) {
+    if (Lines[i].Kind == LineKind::Key && EqualIgnoringCase(Lines[i].Name, wanted)) {
+      return ValueOf(Lines[i]);
     }
   }
   return std::nullopt;
@@ -152,21 +192,80 @@ std::optional<std::u16string> ProfileText::Find(std::u16string_view section,
 
 std::vector<std::u16string> ProfileText::Sections() const {
   std::vector<std::u16string> names;
-  for (const Line& line : Lines) {
-    if (line.Kind != LineKind::Section) continue;
-    bool seen = false;
-    for (const std::u16string& name : names) seen = seen || EqualIgnoringCase(name, line.Name);
-    if (!seen) names.push_back(line.Name);
+  for (std::size_t header = 0; header < Headers.size(); ++header) {
+    const std::u16string& name = Lines[Headers[header]].Name;
+    if (FirstHeader.at(FoldedText(name)) == header) names.push_back(name);
   }
   return names;
 }
 
-void ProfileText::Splice(std::size_t at, std::size_t removed, std::u16string_view text) {
+void ProfileText::Splice(std::size_t first, std::size_t last, std::size_t at, std::size_t removed,
+                         std::u16string_view text) {
+  const std::size_t begin = first < last ? Lines[first].Begin : at;
+  const std::size_t oldEnd = first < last ? Lines[last - 1].End : at;
   const std::vector<std::uint8_t> bytes = Encode(text);
   const auto position = Content.begin() + static_cast<std::ptrdiff_t>(at);
   Content.erase(position, position + static_cast<std::ptrdiff_t>(removed));
   Content.insert(Content.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin(), bytes.end());
-  Parse();
+
+  std::vector<Line> fresh;
+  ParseLines(begin, oldEnd - removed + bytes.size(), fresh);
+  const std::size_t byteShift = bytes.size() - removed;  // modulo arithmetic: may shrink
+  for (std::size_t i = last; i < Lines.size(); ++i) {
+    Lines[i].Begin += byteShift;
+    Lines[i].ContentEnd += byteShift;
+    Lines[i].End += byteShift;
+  }
+  ReplaceLines(first, last, std::move(fresh));
+}
+
+void ProfileText::ReplaceLines(std::size_t first, std::size_t last, std::vector<Line> fresh) {
+  const auto headerAt = [this](std::size_t line) {
+    return static_cast<std::size_t>(std::lower_bound(Headers.begin(), Headers.end(), line) -
+                                    Headers.begin());
+  };
+  const std::size_t h0 = headerAt(first);
+  const std::size_t h1 = headerAt(last);
+  std::vector<std::size_t> freshHeaders;  // indices in fresh
+  for (std::size_t k = 0; k < fresh.size(); ++k) {
+    if (fresh[k].Kind == LineKind::Section) freshHeaders.push_back(k);
+  }
+  bool sameHeaders = h1 - h0 == freshHeaders.size();
+  for (std::size_t k = 0; sameHeaders && k < freshHeaders.size(); ++k) {
+    sameHeaders = EqualIgnoringCase(Lines[Headers[h0 + k]].Name, fresh[freshHeaders[k]].Name);
+  }
+  const bool atTail = h1 == Headers.size();
+  if (!sameHeaders && atTail) {
+    for (std::size_t header = h0; header < h1; ++header) {
+      const auto entry = FirstHeader.find(FoldedText(Lines[Headers[header]].Name));
+      if (entry->second == header) FirstHeader.erase(entry);
+    }
+    Headers.resize(h0);
+  }
+
+  const std::size_t freshCount = fresh.size();
+  if (freshCount == last - first) {
+    std::move(fresh.begin(), fresh.end(), Lines.begin() + static_cast<std::ptrdiff_t>(first));
+  } else {
+    const auto from = Lines.erase(Lines.begin() + static_cast<std::ptrdiff_t>(first),
+                                  Lines.begin() + static_cast<std::ptrdiff_t>(last));
+    Lines.insert(from, std::make_move_iterator(fresh.begin()),
+                 std::make_move_iterator(fresh.end()));
+  }
+
+  if (sameHeaders) {
+    for (std::size_t k = 0; k < freshHeaders.size(); ++k) Headers[h0 + k] = first + freshHeaders[k];
+    for (std::size_t header = h1; header < Headers.size(); ++header) {
+      Headers[header] = Headers[header] - (last - first) + freshCount;
+    }
+  } else if (atTail) {
+    for (const std::size_t k : freshHeaders) {
+      FirstHeader.try_emplace(FoldedText(Lines[first + k].Name), Headers.size());
+      Headers.push_back(first + k);
+    }
+  } else {
+    ResetIndex();  // the sections changed before the end: the index is made anew
+  }
 }
 
 void ProfileText::Set(std::u16string_view section, std::u16string_view key,
@@ -179,33 +278,37 @@ void ProfileText::Set(std::u16string_view section, std::u16string_view key,
       TextBegin = Content.size();
     }
   }
+  const std::u16string_view sectionName = Trim(section);
+  const std::u16string_view keyName = Trim(key);
   const std::u16string eol(LineEnd());
-  const std::size_t header = FindSection(section);
-  if (header == Lines.size()) {
+  const std::u16string entry = std::u16string(keyName) + u"=" + std::u16string(value);
+  const std::optional<std::size_t> header = FindSection(sectionName);
+  if (!header) {
     // A last line without its line end gets one before the new section.
     const bool closeLastLine = !Lines.empty() && Lines.back().End == Lines.back().ContentEnd;
     const std::size_t at = Lines.empty() ? TextBegin : Lines.back().End;
-    Splice(at, 0,
-           (closeLastLine ? eol : u"") + u"[" + std::u16string(section) + u"]" + eol +
-               std::u16string(key) + u"=" + std::u16string(value) + eol);
+    Splice(closeLastLine ? Lines.size() - 1 : Lines.size(), Lines.size(), at, 0,
+           (closeLastLine ? eol : u"") + u"[" + std::u16string(sectionName) + u"]" + eol + entry +
+               eol);
     return;
   }
-  const std::size_t end = SectionEnd(header);
-  std::size_t lastFilled = header;
-  for (std::size_t i = header + 1; i < end; ++i) {
+  const std::size_t end = SectionEnd(*header);
+  std::size_t lastFilled = Headers[*header];
+  for (std::size_t i = lastFilled + 1; i < end; ++i) {
     const Line& line = Lines[i];
-    if (line.Kind == LineKind::Key && EqualIgnoringCase(line.Name, key)) {
-      Splice(line.Begin, line.ContentEnd - line.Begin, line.Name + u"=" + std::u16string(value));
+    if (line.Kind == LineKind::Key && EqualIgnoringCase(line.Name, keyName)) {
+      Splice(i, i + 1, line.Begin, line.ContentEnd - line.Begin,
+             line.Name + u"=" + std::u16string(value));
       return;
     }
-    if (!Trim(Decode(line.Begin, line.ContentEnd)).empty()) lastFilled = i;
+    if (line.Kind != LineKind::Blank) lastFilled = i;
   }
   const Line& after = Lines[lastFilled];
-  const std::u16string entry = std::u16string(key) + u"=" + std::u16string(value);
   if (after.End == after.ContentEnd) {
-    Splice(after.End, 0, eol + entry);  // the file's last line, without a line end
+    // The file's last line, without a line end: it gets one, then the key.
+    Splice(lastFilled, lastFilled + 1, after.End, 0, eol + entry);
   } else {
-    Splice(after.End, 0, entry + eol);
+    Splice(lastFilled + 1, lastFilled + 1, after.End, 0, entry + eol);
   }
 }
 

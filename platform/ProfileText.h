@@ -2,6 +2,11 @@
 // bytes of a single line (or of an added section or key) into the file's own
 // bytes, so every other byte stays exactly as it was, in the file's own
 // encoding and line-end style. Used by ProfileFile; not thread-safe.
+//
+// Costs: parsing is linear in the file; a section is found through an index,
+// a key by reading the lines of its section only; an edit costs the bytes and
+// lines after it, so edits at the end of the file (a list written anew) are
+// linear in total.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -25,44 +31,68 @@ class ProfileText {
   explicit ProfileText(std::vector<std::uint8_t> bytes);
 
   // The trimmed value of the first matching key of the first matching section.
+  // Names match trimmed, as the file's names are read trimmed.
   std::optional<std::u16string> Find(std::u16string_view section, std::u16string_view key) const;
   // Section names in file order, each once (the first spelling).
   std::vector<std::u16string> Sections() const;
   // Sets the value: rewrites the key's line, or adds the key after the
-  // section's last non-blank line, or appends the section with the key.
+  // section's last non-blank line, or appends the section with the key. Names
+  // are written trimmed.
   void Set(std::u16string_view section, std::u16string_view key, std::u16string_view value);
+  // True when Set with these texts would read back as written: no line break,
+  // no "]" in the section, no "=" in the key and no "[" or ";" at its start
+  // (after blanks), and nothing the file's encoding cannot hold exactly (a
+  // lone surrogate survives UTF-16 but not UTF-8).
+  bool ReadsBack(std::u16string_view section, std::u16string_view key,
+                 std::u16string_view value) const;
 
   const std::vector<std::uint8_t>& Bytes() const { return Content; }
   TextEncoding Encoding() const { return FileEncoding; }
 
  private:
-  enum class LineKind { Other, Section, Key };
+  enum class LineKind { Blank, Other, Section, Key };
   struct Line {
     std::size_t Begin;       // byte offset of the line
     std::size_t ContentEnd;  // before its line end
     std::size_t End;         // after its line end
     LineKind Kind;
-    std::u16string Name;   // section or key name, trimmed
-    std::u16string Value;  // key value, trimmed
+    std::u16string Name;  // section or key name, trimmed
   };
 
-  void Parse();
+  void ResetIndex();
+  // Appends the lines of the bytes [begin, end), which start at a line start
+  // and end at a line end or the text's end.
+  void ParseLines(std::size_t begin, std::size_t end, std::vector<Line>& lines) const;
   std::size_t UnitSize() const;
+  std::size_t TextEnd() const;
   char16_t UnitAt(std::size_t offset) const;
   std::u16string Decode(std::size_t begin, std::size_t end) const;
   std::vector<std::uint8_t> Encode(std::u16string_view text) const;
   std::u16string_view LineEnd() const;
-  void Splice(std::size_t at, std::size_t removed, std::u16string_view text);
-  // Index of the first matching section line, or Lines.size().
-  std::size_t FindSection(std::u16string_view section) const;
+  // The trimmed value of a key line.
+  std::u16string ValueOf(const Line& line) const;
+  // Replaces `removed` bytes at byte `at` by the text. `at` lies in the lines
+  // [first, last) or, when they are none, at the start of line `first`; those
+  // lines are read again, the lines after them move.
+  void Splice(std::size_t first, std::size_t last, std::size_t at, std::size_t removed,
+              std::u16string_view text);
+  // Puts the fresh lines in place of the lines [first, last) and keeps the
+  // section index: in step when the sections stay, extended when they change
+  // at the end of the file, made anew otherwise.
+  void ReplaceLines(std::size_t first, std::size_t last, std::vector<Line> fresh);
+  // Position in Headers of the first matching section line.
+  std::optional<std::size_t> FindSection(std::u16string_view section) const;
   // Index of the line after the section's last line (the next section or the end).
-  std::size_t SectionEnd(std::size_t sectionLine) const;
+  std::size_t SectionEnd(std::size_t header) const;
 
   std::vector<std::uint8_t> Content;
   TextEncoding FileEncoding = TextEncoding::Utf8;
   std::size_t TextBegin = 0;  // after the byte order mark
   bool UsesCrLf = false;
   std::vector<Line> Lines;
+  std::vector<std::size_t> Headers;  // line index of every section line, in file order
+  // Folded name -> position in Headers of its first section line.
+  std::unordered_map<std::u16string, std::size_t> FirstHeader;
 };
 
 }  // namespace platform

@@ -15,6 +15,10 @@ inline constexpr char16_t kPathSeparator = u'\\';
 inline constexpr char16_t kPathSeparator = u'/';
 #endif
 
+// True when every surrogate of the text stands in a pair: the text converts to
+// UTF-8 and back unchanged.
+bool IsWellFormedUtf16(std::u16string_view text);
+
 // Invalid UTF-16 (a lone surrogate) becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);
 // Invalid UTF-8 becomes U+FFFD.

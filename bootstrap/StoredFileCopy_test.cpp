@@ -90,9 +90,13 @@ TEST(PlainFileNameTest, NamesThatCouldLeaveTheFolderAreNotPlain) {
       u"x\u0001.dll",
       u"x\n.dll",
       std::u16string_view(u"x\0.dll", 6),
+      u"x\xD800.dll",
+      u"\xDFFFx.dll",
+      u"x.dll\xD83D",
   };
   for (const auto name : refused) EXPECT_FALSE(platform::IsPlainFileName(name));
-  for (const auto name : {u"x.dll", u"..x.dll", u"x..dll", u"Lumb.Loader.exe", u"\u0436.dll"}) {
+  for (const auto name :
+       {u"x.dll", u"..x.dll", u"x..dll", u"Lumb.Loader.exe", u"\u0436.dll", u"\xD83D\xDE00.dll"}) {
     EXPECT_TRUE(platform::IsPlainFileName(name)) << platform::ToUtf8(name);
   }
 }

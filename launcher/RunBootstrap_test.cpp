@@ -379,10 +379,12 @@ std::set<std::string> FilesBelow(const fs::path& folder) {
 }
 
 TEST_F(RunBootstrapTest, UnsafeStoredNamesAreNeverWrittenAndTheLaunchGoesOn) {
-  const std::u16string unsafeNames[] = {
-      u"../x.dll", u"..\\x.dll", u"a\\..\\..\\x.dll", u"a/../../x.dll",
-      u"/x.dll",   u"\\x.dll",   u"C:\\x.dll",        u"",
-      u".",        u"..",        u"x\u0001.dll",      u"x\n.dll"};
+  const std::u16string unsafeNames[] = {u"../x.dll", u"..\\x.dll", u"a\\..\\..\\x.dll",
+                                        u"a/../../x.dll", u"/x.dll", u"\\x.dll", u"C:\\x.dll", u"",
+                                        u".", u"..", u"x\u0001.dll", u"x\n.dll",
+                                        // A lone surrogate: no file name here holds it, and the
+                                        // manifest could not name the file it was extracted to.
+                                        u"x\xD800.dll", u"\xDC00y.dll"};
   AddDatabase(u"RU_VYR", 1, AllPrograms("stored"));
   for (const std::u16string& name : unsafeNames) {
     PutStoredRecord(u"RU_VYR", name, Bytes("escaped"));

@@ -11,7 +11,8 @@ namespace platform {
 
 // True when the name is a plain file name that stays in the folder it is
 // joined to: not empty, not "." or "..", no "/" or "\", no NUL or other control
-// character.
+// character, and no lone surrogate (UTF-8 texts, Linux file names and the
+// extraction manifest among them, cannot hold one, so it would not read back).
 bool IsPlainFileName(std::u16string_view name);
 
 bool FolderExists(std::u16string_view path);

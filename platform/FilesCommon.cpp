@@ -11,7 +11,7 @@
 namespace platform {
 
 bool IsPlainFileName(std::u16string_view name) {
-  if (name.empty() || name == u"." || name == u"..") return false;
+  if (name.empty() || name == u"." || name == u".." || !IsWellFormedUtf16(name)) return false;
   for (const char16_t unit : name) {
     if (unit < 0x20 || unit == 0x7F || unit == u'/' || unit == u'\\') return false;
   }

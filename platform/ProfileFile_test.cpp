@@ -168,6 +168,31 @@ TEST_F(ProfileFileTest, WriteChangesOnlyWhatItSets) {
   }
 }
 
+// Names are read trimmed, so they are matched and written trimmed: a name with
+// blanks around it reads back and a second write finds the first one's line.
+TEST_F(ProfileFileTest, NamesWithBlanksAroundThemReadBack) {
+  ProfileFile ini(Path());
+  ini.WriteString(u" Lumb\t", u"  TempPath ", u"/t/");
+  ini.WriteString(u"Lumb", u"TempPath", u"/u/");
+  ini.WriteString(u" Lumb ", u" Other", u"1");
+  EXPECT_EQ(ReadText(File), "[Lumb]\nTempPath=/u/\nOther=1\n");
+  const ProfileFile reread(Path());
+  EXPECT_EQ(reread.ReadString(u" Lumb ", u" TempPath\t", u""), u"/u/");
+  EXPECT_EQ(reread.ReadString(u"lumb", u"other", u""), u"1");
+  EXPECT_EQ(reread.ReadSections(), std::vector<std::u16string>{u"Lumb"});
+}
+
+// UTF-16 holds a lone surrogate exactly, so there it is written and reads back.
+TEST_F(ProfileFileTest, LoneSurrogateRoundTripsInAUtf16File) {
+  WriteText(File, Utf16Le("[S]\r\n"));
+  const std::u16string section = u"S\xD800";
+  ProfileFile(Path()).WriteString(section, u"k", u"\xDC01");
+  ProfileFile(Path()).WriteString(section, u"n", u"v");
+  const ProfileFile reread(Path());
+  EXPECT_EQ(reread.ReadString(section, u"k", u""), u"\xDC01");
+  EXPECT_EQ(reread.ReadSections(), (std::vector<std::u16string>{u"S", section}));
+}
+
 TEST_F(ProfileFileTest, WriteCreatesTheFileAndKeepsLaterChangesOfOthers) {
   ProfileFile ini(Path());
   ini.WriteString(u"Lumb", u"TempPath", u"/t/");
@@ -193,6 +218,11 @@ TEST_F(ProfileFileTest, FailedWriteRaisesAndLeavesTheFileAlone) {
       {"equals in key", u"S", u"a=b", u"v"},
       {"key opening a section", u"S", u"[T]", u"v"},
       {"key starting a comment", u"S", u";k", u"v"},
+      {"key opening a section after blanks", u"S", u"  [T]", u"v"},
+      {"key starting a comment after a tab", u"S", u"\t;k", u"v"},
+      {"lone surrogate in section of a UTF-8 file", u"S\xD800", u"k", u"v"},
+      {"lone surrogate in key", u"S", u"\xDC00k", u"v"},
+      {"lone surrogate in value", u"S", u"k", u"v\xD83D"},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.Name);

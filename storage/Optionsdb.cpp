@@ -1,5 +1,7 @@
 #include "Optionsdb.h"
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "ProfileFile.h"
@@ -40,13 +42,19 @@ void TOptionsDb::Read() {
   const platform::ProfileFile file(IniPath);
   for (const std::u16string& name : file.ReadSections()) {
     if (name.size() > kMaxNameLength) continue;  // could not name a database
-    DbEntry& entry = Entries.emplace_back();
+    DbEntry entry;
     entry.Name = name;
     entry.PathDb =
         platform::NormalizeSeparators(file.ReadString(name, u"PathDb", DbFolder + Folder(name)));
     entry.PathUpd = platform::NormalizeSeparators(file.ReadString(name, u"PathUpd", UpdFolder));
     entry.NoUpd = file.ReadString(name, u"NoUpd", u"0");
-    List.Add(&entry);
+    // A lone surrogate (possible in a UTF-16 list file) names no file here and
+    // would not read back from the child's UTF-8 list: the entry is passed over.
+    if (!std::ranges::all_of(std::array{entry.Name, entry.PathDb, entry.PathUpd},
+                             platform::IsWellFormedUtf16)) {
+      continue;
+    }
+    List.Add(&Entries.emplace_back(std::move(entry)));
   }
 }
 

@@ -81,6 +81,32 @@ TEST_F(OptionsDbTest, NamesLongerThan31UnitsAreSkipped) {
             (std::vector<std::u16string>{platform::FromUtf8(name30), platform::FromUtf8(name31)}));
 }
 
+// A UTF-16 list file can hold a lone surrogate; no file name here and no line
+// of the child's UTF-8 list can, so such an entry is passed over, and the
+// child's list holds every other entry once.
+TEST_F(OptionsDbTest, EntriesHoldingALoneSurrogateArePassedOver) {
+  const std::u16string text =
+      u"[Good]\r\n[Bad\xD800]\r\n[Path]\r\nPathDb=/db/\xDC00/\r\n[Upd]\r\nPathUpd=\xD801\r\n"
+      u"[Pair\xD83D\xDE00]\r\n";
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  WriteList(bytes);
+  TOptionsDb options(FromPath(ListFile), Base);
+  std::vector<std::u16string> names;
+  for (const EntryText& entry : Walk(options)) names.push_back(entry.Name);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Good", u"Pair\xD83D\xDE00"}));
+
+  const fs::path child = Dir.Path() / "Lumb.db.ini";
+  options.Write(FromPath(child));
+  const std::string B8 = platform::ToUtf8(B);
+  EXPECT_EQ(ReadText(child), "[Good]\nPathDb=" + B8 + "Db/Good/\nPathUpd=" + B8 +
+                                 "Upd/\n[Pair\xF0\x9F\x98\x80]\nPathDb=" + B8 +
+                                 "Db/Pair\xF0\x9F\x98\x80/\nPathUpd=" + B8 + "Upd/\n");
+}
+
 TEST_F(OptionsDbTest, MissingOrEmptyListFileGivesNoEntries) {
   EXPECT_EQ(TOptionsDb(FromPath(ListFile), Base).GetList().Count(), 0);
   WriteList("");

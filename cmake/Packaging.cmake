@@ -10,7 +10,8 @@
 # administrator's data). vyrdb, its man page, the menu entries and the icon go
 # to their usual places. Configure the package build with
 # CMAKE_INSTALL_PREFIX=/usr so that the settings land in /etc and the Db folder
-# in /var.
+# in /var. Those two folders and the menu entries' program paths are fixed when
+# the build is configured: an install elsewhere takes DESTDIR, not --prefix.
 
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT TARGET Vyr6 OR NOT TARGET vyrdb)
   return()
@@ -35,7 +36,8 @@ set(VYR_SETTINGS_FILES Vyr6.prog.ini Vyr6.db.ini Vyr7.prog.ini Vyr7.db.ini)
 set(VYR_MENU_ENTRIES vyr-tavra7 vyr-vyr7 vyr-vyr6 vyr-tavra6)
 
 # Makes the symbolic link `link` (a path under the prefix, or absolute) to
-# `target` at install time, so that --prefix and DESTDIR apply.
+# `target` at install time, so that DESTDIR (and --prefix for a path under
+# the prefix) applies.
 function(vyr_install_symlink target link)
   if(NOT IS_ABSOLUTE "${link}")
     set(link "\${CMAKE_INSTALL_PREFIX}/${link}")

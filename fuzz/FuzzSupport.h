@@ -1,5 +1,6 @@
 // Helpers shared by the fuzz targets: reading texts and numbers off the
-// fuzzer's input, and one scratch folder per fuzzing process, removed at exit.
+// fuzzer's input, and one scratch folder per fuzzing process (below TMPDIR,
+// which scripts/fuzz.sh points into the build folder and clears after each run).
 // Fuzz code only; single-threaded like libFuzzer's loop.
 #pragma once
 
@@ -8,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 // Takes values off the input from the front; past the end everything is empty.
 class FuzzInput {
@@ -54,10 +54,6 @@ inline const std::filesystem::path& ScratchFolder() {
   static const std::filesystem::path folder = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "vyr-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(ScratchFolder(), ignored);
-    });
     return std::filesystem::path(pattern) / "";
   }();
   return folder;

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config clang-format clang libclang-rt-dev
+  cmake ninja-build g++ pkg-config clang-format clang libclang-rt-dev dpkg-dev
   libdb5.3++-dev db5.3-util libbz2-dev bzip2
   qt6-base-dev fonts-liberation xvfb xauth
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BootstrapHost.h"
+#include "DamagedHeaders.h"
 #include "Docfile.h"
 #include "FileHolder.h"
 #include "Files.h"
@@ -256,7 +257,16 @@ TEST_F(RunBootstrapTest, DatabaseThatDoesNotOpenIsPassedOver) {
       {"document file not a database",
        [](auto& dbo, auto&, auto&) { WriteText(dbo, "not a database at all"); }},
   };
-  for (const Damage& damage : damages) {
+  std::vector<Damage> cases(std::begin(damages), std::end(damages));
+  // Headers the library would crash on, in each of the three files.
+  for (const HeaderDamage& header : kCrashingHeaderDamages) {
+    cases.push_back({header.Name, [&header](auto& dbo, auto& dbt, auto& dbi) {
+                       for (const fs::path& file : {dbo, dbt, dbi}) {
+                         OverwriteBytes(file, header.Offset, header.Bytes);
+                       }
+                     }});
+  }
+  for (const Damage& damage : cases) {
     SCOPED_TRACE(damage.Name);
     fs::remove_all(Program());
     fs::remove_all(Home());

@@ -2,10 +2,12 @@
 
 #include <db_cxx.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "BtreeFileCheck.h"
 #include "Text.h"
 
 namespace {
@@ -23,6 +25,12 @@ void IgnoreLibraryMessage(const DbEnv*, const char*, const char*) {}
 
 std::span<const std::uint8_t> BytesOf(const Dbt& dbt) {
   return {static_cast<const std::uint8_t*>(dbt.get_data()), dbt.get_size()};
+}
+
+// The library's default Btree order: unsigned bytes, left to right, a key
+// before a longer one that it begins.
+bool KeyBefore(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
 }
 
 Dbt DbtOver(std::span<const std::uint8_t> bytes) {
@@ -49,6 +57,14 @@ TBdbEnvl::TBdbEnvl(std::optional<std::u16string> fileName, std::uint32_t openFla
     // A name the library would read only up to a NUL would open another file.
     if (!narrowName || narrowName->find('\0') != std::string::npos) {
       ReportError(u"Invalid file name.", EINVAL, u"Db::open: ", false);
+      return;
+    }
+    // The library trusts a file's metadata (and divides by it): a damaged
+    // header is refused here, with the reason, instead of crashing the process.
+    const std::u16string damage =
+        CheckBtreeFile(platform::ToPath(*FileName), (openFlags & DB_CREATE) != 0);
+    if (!damage.empty()) {
+      ReportError(damage, EINVAL, u"Db::open: ", false);
       return;
     }
   }
@@ -221,7 +237,16 @@ std::int32_t TBdbEnvl::GetNextAfter(std::span<std::uint8_t> key, std::span<std::
     }
     if (KeysEqual(BytesOf(foundKey), searchKey)) {
       Status = Cursor->get(&foundKey, &data, DB_NEXT);
-      if (Status != 0) ReportStatus(u"Dbc::get: ");
+      if (Status != 0) {
+        ReportStatus(u"Dbc::get: ");
+        return;
+      }
+    }
+    // Only a damaged file gives a key that is not after the search key; a
+    // caller stepping through the keys would otherwise go round for ever.
+    if (!KeyBefore(searchKey, BytesOf(foundKey))) {
+      ReportError(u"A key out of order: the database file is damaged.", EINVAL, u"Dbc::get: ",
+                  false);
     }
   });
   if (!completed || Status != 0) return Status;

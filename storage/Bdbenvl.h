@@ -33,6 +33,8 @@ class TBdbEnvl {
   // Opens fileName with the open flags, which go to Db::open unchanged
   // (0, DB_RDONLY, or DB_CREATE for the writing side). Never throws for a
   // missing or bad file: read GetStatus afterwards (0 = open, cursor ready).
+  // An existing file whose header CheckBtreeFile refuses is not handed to the
+  // library: EINVAL, and the reason as the detail of the error text.
   TBdbEnvl(std::optional<std::u16string> fileName, std::uint32_t openFlags);
   // Closes the cursor and the database; a failure is recorded and goes no further.
   virtual ~TBdbEnvl();
@@ -78,6 +80,7 @@ class TBdbEnvl {
   std::int32_t GetExact(std::span<std::uint8_t> key, std::span<std::uint8_t> out,
                         std::uint32_t& keyLen, std::uint32_t& outLen);
   // As GetExact, for the first record whose key is greater than the search key.
+  // A found key that is not greater (a damaged file) fails with EINVAL.
   std::int32_t GetNextAfter(std::span<std::uint8_t> key, std::span<std::uint8_t> out,
                             std::uint32_t& keyLen, std::uint32_t& outLen);
 

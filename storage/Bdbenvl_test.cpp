@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "StorageTestFixtures.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -240,6 +241,37 @@ TEST_F(CursorReadTest, GetNextAfter) {
     EXPECT_EQ(c.Search.size(), keyLen);
     EXPECT_EQ(8u, outLen);
   }
+}
+
+TEST(DamagedOrderTest, AKeyThatIsNotAfterTheSearchKeyFailsTheRead) {
+  TempDir dir;
+  const std::u16string path = PathIn(dir, u"order.db");
+  {
+    TBdbEnvl writer(path, DB_CREATE);
+    for (const char* key : {"a", "b", "c"}) {
+      ASSERT_EQ(0, PutRawRecord(writer, BytesOf(key), Compressed(BytesOf(key))));
+    }
+  }
+  // The root page is the one leaf; its index of item offsets starts after the
+  // 26-byte page header, key and data in turn. Swapping the offsets of the
+  // first and the last key puts the keys in the order c, b, a.
+  const std::filesystem::path file = platform::ToPath(path);
+  const std::string bytes = ReadText(file);
+  const std::uint64_t root = 32768u * static_cast<std::uint8_t>(bytes[88]);
+  OverwriteBytes(file, root + 26, bytes.substr(root + 26 + 8, 2));
+  OverwriteBytes(file, root + 26 + 8, bytes.substr(root + 26, 2));
+
+  TBdbEnvl handle(path, DB_RDONLY);
+  ASSERT_EQ(0, handle.GetStatus());
+  Bytes key = BytesOf("b");
+  key.resize(8);
+  Bytes out(8, 0xAA);
+  std::uint32_t keyLen = 1, outLen = 8;
+  EXPECT_EQ(EINVAL, handle.GetNextAfter(key, out, keyLen, outLen));
+  EXPECT_EQ(u"Dbc::get: A key out of order: the database file is damaged.",
+            Detail(handle.GetErrorText()));
+  EXPECT_EQ(1u, keyLen);
+  EXPECT_EQ(Bytes(8, 0xAA), out);
 }
 
 TEST_F(CursorReadTest, TextsOfRefusedAndMissingKeys) {

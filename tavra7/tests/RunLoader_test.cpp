@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "DamagedHeaders.h"
 #include "Dbclass.h"
 #include "FileHolder.h"
 #include "FixtureInstallation.h"
@@ -12,6 +13,7 @@
 #include "ProfileFile.h"
 #include "RecordingHost.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 #include "Text.h"
 
 namespace {
@@ -100,6 +102,26 @@ TEST_F(RunLoaderTest, PassesOverAGroupOneDatabaseWithoutTheLoader) {
   EXPECT_EQ(ReadText(Home() / "second.dll"), "second");
   EXPECT_FALSE(fs::exists(Home() / "first.dll"));
   EXPECT_EQ(Host.Starts.size(), 1u);
+}
+
+TEST_F(RunLoaderTest, PassesOverAGroupOneDatabaseWithADamagedHeader) {
+  for (const HeaderDamage& damage : kCrashingHeaderDamages) {
+    for (const char* extension : {".dbo", ".dbt", ".dbi"}) {
+      SCOPED_TRACE(std::string(damage.Name) + " in " + extension);
+      fs::remove_all(Root.Path() / "prog");
+      fs::remove_all(Home());
+      Host.Starts.clear();
+      AddDatabase(u"BROKEN", 1, {{u"Lumb.Loader.exe", "broken"}});
+      OverwriteBytes(Root.Path() / "prog" / "Db" / "BROKEN" / ("BROKEN" + std::string(extension)),
+                     damage.Offset, damage.Bytes);
+      AddDatabase(u"RU_VYR", 1, {{u"Lumb.Loader.exe", "loader"}});
+
+      EXPECT_TRUE(Run());
+
+      EXPECT_EQ(ReadText(Home() / "Lumb.Loader.exe"), "loader");
+      EXPECT_EQ(Host.Starts.size(), 1u);
+    }
+  }
 }
 
 TEST_F(RunLoaderTest, NoGroupOneDatabaseYieldingTheLoaderIsReportedWithoutBeep) {

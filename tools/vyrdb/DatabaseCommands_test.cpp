@@ -8,6 +8,7 @@
 
 #include "CommandError.h"
 #include "Commands.h"
+#include "DamagedHeaders.h"
 #include "Dbclass.h"
 #include "DescriptorRecord.h"
 #include "Docfile.h"
@@ -15,6 +16,7 @@
 #include "ProgressBar.h"
 #include "StorageWriter.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 #include "Text.h"
 #include "VyrdbTestSupport.h"
 
@@ -275,6 +277,22 @@ TEST_F(DatabaseCommandsTest, InfoShowsTheGroupAndFieldsOrWhyTheSetDoesNotOpen) {
                               " ( 2 )\nDb::open: "),
             std::string::npos)
       << failed.str();
+}
+
+TEST_F(DatabaseCommandsTest, InfoPrintsWhyADamagedHeaderIsRefused) {
+  for (const HeaderDamage& damage : kCrashingHeaderDamages) {
+    SCOPED_TRACE(damage.Name);
+    TempDir dir;
+    const std::string db = (dir.Path() / "RU_VYR").string();
+    CreateCommand({db, 1, false}, Out);
+    OverwriteBytes(dir.Path() / "RU_VYR.dbo", damage.Offset, damage.Bytes);
+    std::ostringstream info;
+    EXPECT_THROW(InfoCommand({db}, info), CommandError);
+    const std::string expected = "status: 22\nerror text:\nError File " + db +
+                                 ".dbo ( 22 )\nDb::open: Damaged database file: ";
+    EXPECT_NE(info.str().find(expected), std::string::npos) << info.str();
+    EXPECT_NE(info.str().find(damage.Reason), std::string::npos) << info.str();
+  }
 }
 
 }  // namespace

@@ -90,11 +90,16 @@ std::string ExtractionManifest::Text() const {
   return text + CheckLine(text);
 }
 
+bool ExtractionManifest::Knows(std::u16string_view name, const ContentHash& records) const {
+  const auto it = Files.find(name);
+  return it != Files.end() && it->second.Records == records;
+}
+
 bool ExtractionManifest::Vouches(std::u16string_view name, const ContentHash& records,
                                  std::u16string_view target) const {
-  const auto it = Files.find(name);
-  if (it == Files.end() || it->second.Records != records) return false;
-  return HashFileOfSize(target, it->second.Size) == it->second.Content;
+  if (!Knows(name, records)) return false;
+  const ExtractedFile& file = Files.find(name)->second;
+  return HashFileOfSize(target, file.Size) == file.Content;
 }
 
 void ExtractionManifest::Record(std::u16string_view name, const ExtractedFile& file) {

@@ -29,6 +29,8 @@ class ExtractionManifest {
   // Reads homeDir + kManifestFileName.
   static ExtractionManifest Load(std::u16string_view homeDir);
 
+  // True when the entry of name was made from records of this hash.
+  bool Knows(std::u16string_view name, const ContentHash& records) const;
   // True when the entry of name was made from records of this hash and the
   // file at target still has its recorded size and hash.
   bool Vouches(std::u16string_view name, const ContentHash& records,

@@ -7,6 +7,7 @@
 #include "Dbclass.h"
 #include "ExtractionManifest.h"
 #include "MemoryStream.h"
+#include "StoredFileDecoding.h"
 #include "Text.h"
 
 bool IsLibraryName(std::u16string_view name) {
@@ -14,19 +15,46 @@ bool IsLibraryName(std::u16string_view name) {
   return dot != std::u16string_view::npos && platform::ToLowerAscii(name.substr(dot)) == u".dll";
 }
 
+CopyLookAhead::CopyLookAhead() = default;
+CopyLookAhead::~CopyLookAhead() = default;
+
 namespace {
 
 // The copy rule proper: the target is replaced only when it is absent or can
 // be deleted, and only by a stored file that reads without error and is not
-// empty; read fills the emptied buffer and returns its status.
-template <class Read>
+// empty; read fills bytes and returns its status; beforeSave runs just before
+// the save.
+template <class Read, class BeforeSave>
 CopyOutcome ReplaceTarget(BootstrapHost& host, const std::u16string& target,
-                          platform::MemoryStream& buffer, Read&& read) {
+                          const platform::MemoryStream& bytes, Read&& read,
+                          BeforeSave&& beforeSave) {
   if (host.FileExists(target) && !host.RemoveFile(target)) return CopyOutcome::InUse;
-  buffer.Clear();
-  if (read() != 0 || buffer.Size() == 0) return CopyOutcome::NotReadable;
-  host.SaveFile(target, buffer);
+  if (read() != 0 || bytes.Size() == 0) return CopyOutcome::NotReadable;
+  beforeSave();
+  host.SaveFile(target, bytes);
   return CopyOutcome::Written;
+}
+
+// The records of name, from the look-ahead when it holds them.
+std::unique_ptr<StoredFileDecoding> TakeOrRead(TDbClass& database, std::u16string_view name,
+                                               CopyLookAhead* lookAhead) {
+  if (lookAhead && lookAhead->Pending) {
+    std::unique_ptr<StoredFileDecoding> pending = std::move(lookAhead->Pending);
+    if (pending->Name() == name) return pending;
+  }
+  return std::make_unique<StoredFileDecoding>(database, name);
+}
+
+// Reads the next file's records and starts decoding them, unless the manifest
+// knows those records: such a file is usually kept, and decoded only when not.
+void DecodeNextAhead(TDbClass& database, const ExtractionManifest& manifest,
+                     CopyLookAhead* lookAhead) {
+  if (!lookAhead || lookAhead->Next.empty() || !platform::IsPlainFileName(lookAhead->Next)) {
+    return;
+  }
+  auto next = std::make_unique<StoredFileDecoding>(database, lookAhead->Next);
+  if (!manifest.Knows(next->Name(), next->RecordsHash())) next->StartAhead();
+  lookAhead->Pending = std::move(next);
 }
 
 }  // namespace
@@ -34,32 +62,35 @@ CopyOutcome ReplaceTarget(BootstrapHost& host, const std::u16string& target,
 CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
                               platform::MemoryStream& buffer, std::u16string_view name,
                               std::u16string_view homeDir, ExtractionManifest& manifest,
-                              InUseRule rule) {
+                              InUseRule rule, CopyLookAhead* lookAhead) {
   if (!platform::IsPlainFileName(name)) return CopyOutcome::Refused;
   std::u16string target(homeDir);
   target += name;
   if (host.Extraction() == ExtractionDesign::Full) {
-    const CopyOutcome outcome = ReplaceTarget(host, target, buffer, [&] {
-      return database.ReadFile(buffer, name, 0, ChunkDecoding::Sequential);
-    });
+    const CopyOutcome outcome = ReplaceTarget(
+        host, target, buffer,
+        [&] {
+          buffer.Clear();
+          return database.ReadFile(buffer, name, 0, ChunkDecoding::Sequential);
+        },
+        [] {});
     buffer.Clear();
     return outcome;
   }
 
-  StoredRecords records;
-  database.ReadRecords(name, 0, records);
-  const ContentHash recordsHash = HashRecords(records.Chunks);
-  if (host.FileExists(target) && manifest.Vouches(name, recordsHash, target)) {
+  const std::unique_ptr<StoredFileDecoding> file = TakeOrRead(database, name, lookAhead);
+  if (host.FileExists(target) && manifest.Vouches(name, file->RecordsHash(), target)) {
     if (rule == InUseRule::AskAlways && host.IsFileInUse(target)) return CopyOutcome::InUse;
     host.FileKept(target);
     return CopyOutcome::Kept;
   }
   manifest.Forget(name);
-  const CopyOutcome outcome =
-      ReplaceTarget(host, target, buffer, [&] { return database.ReadFile(buffer, records); });
+  const CopyOutcome outcome = ReplaceTarget(
+      host, target, file->Bytes(), [&] { return file->Finish(database); },
+      [&] { DecodeNextAhead(database, manifest, lookAhead); });
   if (outcome == CopyOutcome::Written) {
-    manifest.Record(name, {recordsHash, buffer.Size(), HashBytes(buffer.Data())});
+    manifest.Record(name,
+                    {file->RecordsHash(), file->Bytes().Size(), HashBytes(file->Bytes().Data())});
   }
-  buffer.Clear();
   return outcome;
 }

@@ -3,12 +3,14 @@
 // first, and only by a stored file that reads without error and is not empty.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "Files.h"  // platform::IsPlainFileName: stored names that are not plain are never written
 
 class BootstrapHost;
 class ExtractionManifest;
+class StoredFileDecoding;
 class TDbClass;
 namespace platform {
 class MemoryStream;
@@ -37,14 +39,27 @@ inline bool HoldsStoredFile(CopyOutcome outcome) {
   return outcome == CopyOutcome::Written || outcome == CopyOutcome::Kept;
 }
 
+// The stored file an extraction copies next, and its decoding once started:
+// in the warm design it is decoded while the file before it is saved.
+struct CopyLookAhead {
+  CopyLookAhead();
+  ~CopyLookAhead();
+  std::u16string_view Next;  // empty when no file follows
+  std::unique_ptr<StoredFileDecoding> Pending;
+};
+
 // Copies the stored file `name` of the open database into homeDir + name,
 // using buffer as the transfer buffer. In the warm design (host.Extraction())
 // a target that the manifest vouches for, built from stored records that hash
 // the same, is kept (with InUseRule::AskAlways only when no running process
 // uses it, else InUse); every other target follows the copy rule, and the
-// manifest learns what was written. Raises platform::PlatformError when the
-// target cannot be created.
+// manifest learns what was written. With a look-ahead, the decoding of
+// lookAhead->Next (unless its records are ones the manifest knows) runs while
+// this file is saved, and a pending decoding of `name` is used: what the host
+// sees, and in which order, stays the same. Raises platform::PlatformError
+// when the target cannot be created.
 CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
                               platform::MemoryStream& buffer, std::u16string_view name,
                               std::u16string_view homeDir, ExtractionManifest& manifest,
-                              InUseRule rule = InUseRule::KeepVouched);
+                              InUseRule rule = InUseRule::KeepVouched,
+                              CopyLookAhead* lookAhead = nullptr);

@@ -17,6 +17,7 @@
 #include "ExtractionManifest.h"
 #include "FileHolder.h"
 #include "MemoryStream.h"
+#include "PlatformError.h"
 #include "StorageTestFixtures.h"
 #include "StoredFileCopy.h"
 
@@ -34,7 +35,9 @@ class RecordingHost : public BootstrapHost {
   void Beep(unsigned) override {}
   void StartProgram(std::u16string_view, std::u16string_view) override {}
   void SaveFile(std::u16string_view path, const platform::MemoryStream& content) override {
-    Saved.push_back(fs::path(platform::ToPath(path)).filename().string());
+    const std::string name = fs::path(platform::ToPath(path)).filename().string();
+    if (name == FailingSave) throw platform::PlatformError("Cannot create file " + name);
+    Saved.push_back(name);
     BootstrapHost::SaveFile(path, content);
   }
   bool IsFileInUse(std::u16string_view path) override {
@@ -50,6 +53,7 @@ class RecordingHost : public BootstrapHost {
   }
 
   ExtractionDesign Design;
+  std::string FailingSave;  // the save of this file name raises
   std::vector<std::string> Saved;
   int UseQuestions = 0;           // whether a file is in use, asked or implied by a deletion
   std::vector<std::string> Kept;  // as the host was told of them
@@ -93,19 +97,25 @@ class WarmStartTest : public ::testing::Test {
   }
 
   // One run into the home folder; the outcome of each name.
+  // With lookAhead, each file is decoded while the one before it is saved.
   std::map<std::u16string, CopyOutcome> Run(ExtractionDesign design = ExtractionDesign::Warm,
-                                            const char* home = "home") {
+                                            const char* home = "home", bool lookAhead = false,
+                                            const std::string& failingSave = {}) {
     const std::u16string homeDir = platform::FromUtf8((Dir.Path() / home).string()) + u"/";
     fs::create_directories(Dir.Path() / home);
     Host = std::make_unique<RecordingHost>(design);
+    Host->FailingSave = failingSave;
     std::map<std::u16string, CopyOutcome> outcomes;
     TDbClass database(Dir.Folder(), u"db", false);
     EXPECT_EQ(0, database.GetStatus());
     ExtractionManifest manifest = ExtractionManifest::Load(homeDir);
     platform::MemoryStream buffer;
-    for (const std::u16string_view name : kNames) {
-      outcomes[std::u16string(name)] =
-          CopyStoredFileOut(*Host, database, buffer, name, homeDir, manifest);
+    CopyLookAhead ahead;
+    for (std::size_t i = 0; i < std::size(kNames); ++i) {
+      ahead.Next = i + 1 < std::size(kNames) ? kNames[i + 1] : std::u16string_view();
+      outcomes[std::u16string(kNames[i])] =
+          CopyStoredFileOut(*Host, database, buffer, kNames[i], homeDir, manifest,
+                            InUseRule::KeepVouched, lookAhead ? &ahead : nullptr);
     }
     manifest.Save(*Host, homeDir);
     return outcomes;
@@ -269,6 +279,49 @@ TEST_F(WarmStartTest, FullAndWarmDesignsWriteTheSameBytes) {
     EXPECT_TRUE(FileBytes(Dir.Path() / "full" / platform::ToPath(name)) == FileBytes(Home(name)));
   }
   ExpectStoredBytesInHome();
+}
+
+// Decoding the next file while one is saved changes nothing a host sees: the
+// same outcomes, the same saves in the same order, the same bytes, through a
+// cold start, a warm one, an edited file and a changed database.
+TEST_F(WarmStartTest, DecodingAheadChangesNothingTheHostSees) {
+  const std::function<void()> steps[] = {
+      [] {},
+      [] {},
+      [this] {
+        WriteFileBytes(Dir.Path() / "home" / "a.dll", "edited");
+        WriteFileBytes(Dir.Path() / "ahead" / "a.dll", "edited");
+      },
+      [this] { StoreAll(2); },
+  };
+  for (std::size_t step = 0; step < std::size(steps); ++step) {
+    SCOPED_TRACE(step);
+    steps[step]();
+    const auto plain = Run(ExtractionDesign::Warm, "home");
+    const std::vector<std::string> plainSaves = Host->Saved;
+    EXPECT_TRUE(plain == Run(ExtractionDesign::Warm, "ahead", true));
+    EXPECT_EQ(plainSaves, Host->Saved);
+    for (const std::u16string_view name : kNames) {
+      EXPECT_TRUE(FileBytes(Dir.Path() / "ahead" / platform::ToPath(name)) ==
+                  FileBytes(Home(name)));
+    }
+  }
+  ExpectStoredBytesInHome();
+}
+
+TEST_F(WarmStartTest, ASaveThatFailsWhileTheNextFileDecodesStopsThereWithItsMessage) {
+  for (const bool lookAhead : {false, true}) {
+    SCOPED_TRACE(lookAhead);
+    const char* home = lookAhead ? "ahead" : "home";
+    try {
+      Run(ExtractionDesign::Warm, home, lookAhead, "a.dll");
+      ADD_FAILURE() << "the save did not raise";
+    } catch (const platform::PlatformError& error) {
+      EXPECT_STREQ("Cannot create file a.dll", error.what());
+    }
+    EXPECT_EQ(std::vector<std::string>{"Lumb.Loader.exe"}, Host->Saved);
+    EXPECT_FALSE(fs::exists(Dir.Path() / home / "b.dll"));
+  }
 }
 
 }  // namespace

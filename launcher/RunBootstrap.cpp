@@ -1,6 +1,7 @@
 #include "RunBootstrap.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "BootstrapHost.h"
@@ -19,10 +20,11 @@ constexpr std::size_t kPassedParameterCount = 5;
 // silently: the check for the program to start is the only report.
 void CopyProgramsOut(const LauncherRole& role, TDbClass& database,
                      HomeFolderExtraction& extraction) {
-  for (const std::u16string* program : {&role.RetrievalExe, &role.LoaderExe, &role.PrintExe}) {
-    extraction.CopyOut(database, *program);
-  }
-  extraction.CopyLibrariesOut(database);
+  std::vector<std::u16string> names{role.RetrievalExe, role.LoaderExe, role.PrintExe};
+  std::vector<std::u16string> libraries = StoredLibraryNames(database);
+  names.insert(names.end(), std::make_move_iterator(libraries.begin()),
+               std::make_move_iterator(libraries.end()));
+  extraction.CopyAllOut(database, names);
 }
 
 }  // namespace

@@ -47,17 +47,9 @@ std::int32_t TBdbEnvl::Compress(std::span<std::uint8_t> dest, std::uint32_t& des
   return Status;
 }
 
-std::int32_t DecompressChunk(std::span<const std::uint8_t> source, std::span<std::uint8_t> dest,
-                             std::uint32_t& destLen) {
+std::int32_t DecompressWithReference(std::span<const std::uint8_t> source,
+                                     std::span<std::uint8_t> dest, std::uint32_t& destLen) {
   unsigned int capacity = std::min<std::size_t>(destLen, dest.size());
-  // The fast decoder accepts only what it decodes exactly as the reference
-  // does, both CRCs checked; whatever it declines, the reference decodes
-  // again, and its status stands.
-  if (const std::optional<std::size_t> size =
-          codec::DecodeBzip2Stream(source, dest.first(capacity))) {
-    destLen = static_cast<std::uint32_t>(*size);
-    return 0;
-  }
   const std::int32_t status =
       BZ2_bzBuffToBuffDecompress(AsChars(dest.data()), &capacity, AsChars(source),
                                  static_cast<unsigned int>(source.size()), 0, kVerbosity);
@@ -65,9 +57,24 @@ std::int32_t DecompressChunk(std::span<const std::uint8_t> source, std::span<std
   return status;
 }
 
+std::int32_t DecompressChunk(std::span<const std::uint8_t> source, std::span<std::uint8_t> dest,
+                             std::uint32_t& destLen) {
+  // The fast decoder accepts only what it decodes exactly as the reference
+  // does, both CRCs checked; whatever it declines, the reference decodes
+  // again, and its status stands.
+  const std::size_t capacity = std::min<std::size_t>(destLen, dest.size());
+  if (const std::optional<std::size_t> size =
+          codec::DecodeBzip2Stream(source, dest.first(capacity))) {
+    destLen = static_cast<std::uint32_t>(*size);
+    return 0;
+  }
+  return DecompressWithReference(source, dest, destLen);
+}
+
 std::int32_t TBdbEnvl::Decompress(std::span<const std::uint8_t> source,
                                   std::span<std::uint8_t> dest, std::uint32_t& destLen) {
-  Status = DecompressChunk(source, dest, destLen);
+  Status = ReferenceDecoding ? DecompressWithReference(source, dest, destLen)
+                             : DecompressChunk(source, dest, destLen);
   if (Status != 0) ReportError(u"", Status, u"Dc: ", true);
   return Status;
 }

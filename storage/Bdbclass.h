@@ -13,6 +13,10 @@
 // size), decompressed size out on success. Returns the bzip2 status.
 std::int32_t DecompressChunk(std::span<const std::uint8_t> source, std::span<std::uint8_t> dest,
                              std::uint32_t& destLen);
+// The same with libbz2 alone, the reference that DecompressChunk falls back
+// to: the same bytes, status and size for every input, at libbz2's speed.
+std::int32_t DecompressWithReference(std::span<const std::uint8_t> source,
+                                     std::span<std::uint8_t> dest, std::uint32_t& destLen);
 
 class TBdbClass : public TBdbEnvl {
  public:

@@ -65,6 +65,12 @@ class TBdbEnvl {
   virtual std::int32_t Decompress(std::span<const std::uint8_t> source,
                                   std::span<std::uint8_t> dest, std::uint32_t& destLen);
 
+  // Whether Decompress runs libbz2 alone, as the first design decoded, instead
+  // of the fast decoder with libbz2 behind it: the same bytes, status and
+  // error text either way; libbz2 alone is the baseline the chunk-by-chunk
+  // reading keeps for comparison.
+  void SetReferenceDecoding(bool on) { ReferenceDecoding = on; }
+
   // Db::sync; a failure is only recorded in Status.
   void Flush();
 
@@ -131,4 +137,5 @@ class TBdbEnvl {
   std::u16string ExceptionText;
   std::u16string ErrorText;
   std::optional<std::u16string> FileName;
+  bool ReferenceDecoding = false;
 };

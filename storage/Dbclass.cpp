@@ -81,3 +81,10 @@ std::int32_t TDbClass::ReadFile(platform::MemoryStream& stream, const StoredReco
   DocFile->DecodeStoredRecords(records, stream);
   return TakeStatus(*DocFile);
 }
+
+std::int32_t TDbClass::TakeDecodedFile(const StoredRecords& records,
+                                       const StoredDecoding& decoding) {
+  if (!IsOpen) return 0;
+  DocFile->TakeStoredDecoding(records, decoding);
+  return TakeStatus(*DocFile);
+}

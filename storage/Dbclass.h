@@ -57,6 +57,9 @@ class TDbClass {
   // open both give 0 and leave records and stream untouched.
   std::int32_t ReadRecords(std::u16string_view name, std::int32_t number, StoredRecords& records);
   std::int32_t ReadFile(platform::MemoryStream& stream, const StoredRecords& records);
+  // The status half of that ReadFile, for records that DecodeRecords decoded
+  // elsewhere: the status and error text this set takes. Returns the status.
+  std::int32_t TakeDecodedFile(const StoredRecords& records, const StoredDecoding& decoding);
 
  private:
   // Takes the file's status and, on failure, its error text.

@@ -108,6 +108,11 @@ std::int32_t TDocFile::ReadStoredFile(platform::MemoryStream& stream, std::u16st
                                       std::int32_t id, ChunkDecoding decoding) {
   stream.SetPosition(0);
   if (decoding == ChunkDecoding::Sequential) {
+    SetReferenceDecoding(true);
+    struct Restore {
+      TDocFile& File;
+      ~Restore() { File.SetReferenceDecoding(false); }
+    } restore{*this};
     return WalkStoredFile(name, id, [&stream](std::span<const std::uint8_t> chunk) {
       stream.Write(chunk.data(), chunk.size());
     });
@@ -134,35 +139,44 @@ std::int32_t TDocFile::ReadStoredRecords(std::u16string_view name, std::int32_t 
   return GetStatus();
 }
 
-std::int32_t TDocFile::DecodeStoredRecords(const StoredRecords& records,
-                                           platform::MemoryStream& stream) {
+StoredDecoding DecodeRecords(const StoredRecords& records, platform::MemoryStream& stream) {
   stream.SetPosition(0);
   // The chunk-by-chunk reading stops after the first short chunk and at the
   // first chunk that fails; what was read ahead beyond that does not count.
   // Decoding a batch at a time keeps memory near what the file turns out to
   // hold when it ends early.
   const std::span<const std::vector<std::uint8_t>> all(records.Chunks);
-  std::int32_t failure = 0;
-  bool shortChunk = false;
-  for (std::size_t first = 0; first < all.size() && failure == 0 && !shortChunk;) {
+  StoredDecoding decoding;
+  for (std::size_t first = 0;
+       first < all.size() && decoding.Failure == 0 && !decoding.ShortChunk;) {
     const auto batch = all.subspan(first, std::min(DecodingBatchSize(), all.size() - first));
     first += batch.size();
     stream.WriteInPlace(batch.size() * kChunkSize, [&](std::span<std::uint8_t> place) {
       std::size_t kept = 0;
       for (const ChunkDecodeResult& result : DecodeChunksInParallel(batch, place)) {
-        failure = result.Status;
-        if (failure != 0) break;
+        decoding.Failure = result.Status;
+        if (decoding.Failure != 0) break;
         kept += result.Size;
-        shortChunk = result.Size < kChunkSize;
-        if (shortChunk) break;
+        decoding.ShortChunk = result.Size < kChunkSize;
+        if (decoding.ShortChunk) break;
       }
       return kept;
     });
   }
-  if (failure != 0) {
+  return decoding;
+}
+
+std::int32_t TDocFile::DecodeStoredRecords(const StoredRecords& records,
+                                           platform::MemoryStream& stream) {
+  return TakeStoredDecoding(records, DecodeRecords(records, stream));
+}
+
+std::int32_t TDocFile::TakeStoredDecoding(const StoredRecords& records,
+                                          const StoredDecoding& decoding) {
+  if (decoding.Failure != 0) {
     RestoreOutcome(records.Before);
-    ReportError(u"", failure, u"Dc: ", true);
-  } else if (shortChunk) {
+    ReportError(u"", decoding.Failure, u"Dc: ", true);
+  } else if (decoding.ShortChunk) {
     RestoreOutcome(records.Before);
     SetStatus(0);
   } else {

@@ -31,8 +31,9 @@ struct StoredFileInfo {
 
 // How ReadStoredFile decodes the chunks: Parallel reads the compressed records
 // first and decodes them on every core; Sequential reads and decodes one chunk
-// after the other through the handle. Both give the same stream, status and
-// error text; Sequential is kept for comparison in tests and benchmarks.
+// after the other through the handle, with libbz2 alone, as the first design
+// did. Both give the same stream, status and error text; Sequential is kept for
+// comparison in tests and benchmarks.
 enum class ChunkDecoding { Parallel, Sequential };
 
 // The compressed records of one stored file, read in chunk order through the
@@ -43,6 +44,17 @@ struct StoredRecords {
   TBdbEnvl::Outcome Before;
   TBdbEnvl::Outcome AtEnd;  // the failed read: not found at the end of the file
 };
+
+// How decoding a file's records ended, before the handle learns of it.
+struct StoredDecoding {
+  std::int32_t Failure = 0;  // bzip2 status of the first chunk that did not decode
+  bool ShortChunk = false;   // a chunk under 32000 bytes ended the file
+};
+
+// Decodes records on every core into stream from position 0, stopping where
+// the chunk-by-chunk reading stops (see DecodeStoredRecords). Touches no
+// handle: safe on any thread while the database is used elsewhere.
+StoredDecoding DecodeRecords(const StoredRecords& records, platform::MemoryStream& stream);
 
 class TDocFile : public TBdbClass {
  public:
@@ -79,6 +91,9 @@ class TDocFile : public TBdbClass {
   // Memory: the file's bytes beside the records (and at most one batch of
   // chunks beyond where a file that ends early ends). Returns the status.
   std::int32_t DecodeStoredRecords(const StoredRecords& records, platform::MemoryStream& stream);
+  // The handle's part of DecodeStoredRecords, for records that DecodeRecords
+  // decoded: the status and error text it leaves. Returns the status.
+  std::int32_t TakeStoredDecoding(const StoredRecords& records, const StoredDecoding& decoding);
   // Reads chunks 0, 1, … of the stored file one after the other while each is
   // a full 32000 bytes, handing each to onChunk (for callers that show
   // progress). Ends and refuses as ReadStoredFile's sequential reading.

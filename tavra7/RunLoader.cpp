@@ -1,6 +1,7 @@
 #include "RunLoader.h"
 
 #include <string>
+#include <vector>
 
 #include "BootstrapHost.h"
 #include "ChildSettings.h"
@@ -43,12 +44,17 @@ bool RunLoader(const LoaderContext& context, const LoaderChoice& choice, Bootstr
     RewriteChildDatabaseList(host, context.HomeDir, databases);
     HomeFolderExtraction extraction(host, context.HomeDir);
     // A group-1 database serves only when it yields the loader; then its
-    // libraries follow. A loader in use means one runs: it is never kept.
+    // libraries follow, the first decoded while the loader is saved. A loader
+    // in use means one runs: it is never kept.
     found = UseFirstGroupOneDatabase(databases, host, [&](TDbClass& database) {
-      if (!HoldsStoredFile(extraction.CopyOut(database, kLoaderName, InUseRule::AskAlways))) {
+      const std::vector<std::u16string> libraries = StoredLibraryNames(database);
+      const std::u16string_view first =
+          libraries.empty() ? std::u16string_view() : std::u16string_view(libraries.front());
+      if (!HoldsStoredFile(
+              extraction.CopyOut(database, kLoaderName, InUseRule::AskAlways, first))) {
         return false;
       }
-      extraction.CopyLibrariesOut(database);
+      extraction.CopyAllOut(database, libraries);
       return true;
     });
     extraction.Finish();

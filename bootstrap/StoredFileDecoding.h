@@ -1,0 +1,45 @@
+// One stored file on its way out of the database: its compressed records, read
+// on the bootstrap's thread, and their decoding, which may be started ahead on
+// a thread of its own so that it runs while the bootstrap saves the file
+// before it. Owns the records and the decoded bytes; the decoding thread
+// touches nothing else, and is waited for before either is used or freed.
+#pragma once
+
+#include <future>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ContentHash.h"
+#include "Docfile.h"
+#include "MemoryStream.h"
+
+class TDbClass;
+
+class StoredFileDecoding {
+ public:
+  // Reads the records of the stored file `name` (number 0) of the database.
+  StoredFileDecoding(TDbClass& database, std::u16string_view name);
+  ~StoredFileDecoding();
+  StoredFileDecoding(const StoredFileDecoding&) = delete;
+  StoredFileDecoding& operator=(const StoredFileDecoding&) = delete;
+
+  const std::u16string& Name() const { return FileName; }
+  const ContentHash& RecordsHash() const { return Hash; }
+
+  // Starts decoding the records on a thread of its own; when no thread can be
+  // had, Finish decodes them instead.
+  void StartAhead();
+  // Decodes the records (or waits for the decoding started ahead) into
+  // Bytes(), and gives the database the status and error text that reading
+  // the file there would have left. Returns that status.
+  std::int32_t Finish(TDbClass& database);
+  const platform::MemoryStream& Bytes() const { return Stream; }
+
+ private:
+  std::u16string FileName;
+  StoredRecords Records;
+  ContentHash Hash;
+  platform::MemoryStream Stream;
+  std::future<StoredDecoding> Ahead;
+};

@@ -3,8 +3,10 @@
 // data in one database of group 1. Measured in one run:
 //   cold (empty home folder) against the sequential design, also cold
 //   (goal >= 1.8 times faster);
-//   warm (nothing changed) against cold (goal >= 10 times faster), writing no
+//   warm (nothing changed) against cold (goal >= 20 times faster), writing no
 //   file but the two settings files (and the manifest when it changed);
+//   cold and warm again beside 500 idle processes of this user, started and
+//   ended by the benchmark (goal: each at most 1.15 times the time without);
 //   the peak memory of a process that runs the bootstrap once.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -19,6 +21,7 @@
 
 #include "BootstrapHost.h"
 #include "ExecutableData.h"
+#include "IdleProcesses.h"
 #include "InstallationWriter.h"
 #include "MemoryStream.h"
 #include "RunLoader.h"
@@ -32,6 +35,8 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMegabyte = 1000 * 1000;
 constexpr std::size_t kProgramSize = 30 * kMegabyte;
 constexpr int kLibraryCount = 8;  // of 1, 2, … 8 MB
+// A desktop session runs 300 to 600 processes; the start must not care.
+constexpr int kIdleProcessCount = 500;
 
 // The argument that makes the program one bootstrap run in a fresh process,
 // so that its peak memory is the bootstrap's own: "<flag><run> <root>".
@@ -139,8 +144,12 @@ void BM_BootstrapColdSequentialDesign(benchmark::State& state) {
 void BM_BootstrapCold(benchmark::State& state) {
   RunCold(state, ExtractionDesign::Warm);
 }
+void BM_BootstrapColdBesideIdleProcesses(benchmark::State& state) {
+  const IdleProcesses idle(kIdleProcessCount);
+  RunCold(state, ExtractionDesign::Warm);
+}
 
-void BM_BootstrapWarm(benchmark::State& state) {
+void RunWarm(benchmark::State& state) {
   const Installation& installation = TheInstallation();
   EmptyHome(installation.Context);
   BenchHost first(ExtractionDesign::Warm);
@@ -155,13 +164,29 @@ void BM_BootstrapWarm(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * installation.TotalSize));
 }
 
+void BM_BootstrapWarm(benchmark::State& state) {
+  RunWarm(state);
+}
+void BM_BootstrapWarmBesideIdleProcesses(benchmark::State& state) {
+  const IdleProcesses idle(kIdleProcessCount);
+  RunWarm(state);
+}
+
 // Real time: the parallel decoding spends CPU time on threads besides the caller.
 BENCHMARK(BM_BootstrapColdSequentialDesign)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(4)
     ->UseRealTime();
 BENCHMARK(BM_BootstrapCold)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+BENCHMARK(BM_BootstrapColdBesideIdleProcesses)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(6)
+    ->UseRealTime();
 BENCHMARK(BM_BootstrapWarm)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BootstrapWarmBesideIdleProcesses)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 // This process's peak resident memory in MB (VmHWM), 0 when unknown.
 double PeakMegabytes() {
@@ -218,22 +243,39 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   const auto& ms = reporter.Milliseconds;
-  if (!ms.contains("BM_BootstrapColdSequentialDesign") || !ms.contains("BM_BootstrapCold") ||
-      !ms.contains("BM_BootstrapWarm")) {
-    return 0;
+  for (const char* name :
+       {"BM_BootstrapColdSequentialDesign", "BM_BootstrapCold", "BM_BootstrapWarm",
+        "BM_BootstrapColdBesideIdleProcesses", "BM_BootstrapWarmBesideIdleProcesses"}) {
+    if (!ms.contains(name)) return 0;
   }
   const double sequential = ms.at("BM_BootstrapColdSequentialDesign");
   const double cold = ms.at("BM_BootstrapCold");
   const double warm = ms.at("BM_BootstrapWarm");
+  const double coldBusy = ms.at("BM_BootstrapColdBesideIdleProcesses");
+  const double warmBusy = ms.at("BM_BootstrapWarmBesideIdleProcesses");
+  const auto goal = [](bool met) { return met ? "met" : "not met"; };
   std::printf("bootstrap, cold, sequential design: %8.1f ms\n", sequential);
   std::printf("bootstrap, cold:                    %8.1f ms\n", cold);
   std::printf("bootstrap, warm (nothing changed):  %8.1f ms\n", warm);
+  std::printf("beside %d idle processes, cold:    %8.1f ms\n", kIdleProcessCount, coldBusy);
+  std::printf("beside %d idle processes, warm:    %8.1f ms\n", kIdleProcessCount, warmBusy);
   std::printf("cold: sequential design / this one: %8.2f (goal >= 1.8: %s)\n", sequential / cold,
-              sequential / cold >= 1.8 ? "met" : "not met");
-  std::printf("warm: cold / warm:                  %8.2f (goal >= 10: %s)\n", cold / warm,
-              cold / warm >= 10 ? "met" : "not met");
+              goal(sequential / cold >= 1.8));
+  std::printf("warm: cold / warm:                  %8.2f (goal >= 20: %s)\n", cold / warm,
+              goal(cold / warm >= 20));
+  std::printf("  the same beside idle processes:   %8.2f (goal >= 20: %s)\n", coldBusy / warmBusy,
+              goal(coldBusy / warmBusy >= 20));
+  std::printf("cold: beside idle processes / not:  %8.2f (goal <= 1.15: %s)\n", coldBusy / cold,
+              goal(coldBusy / cold <= 1.15));
+  std::printf("warm: beside idle processes / not:  %8.2f (goal <= 1.15: %s)\n", warmBusy / warm,
+              goal(warmBusy / warm <= 1.15));
   std::printf("one run in a fresh process (peak resident memory of the whole process):\n");
   for (const char* run : {"idle", "cold-sequential", "cold", "warm"}) {
+    if (!RunInFreshProcess(run)) std::printf("  %s: the run failed\n", run);
+  }
+  std::printf("the same beside %d idle processes:\n", kIdleProcessCount);
+  const IdleProcesses idle(kIdleProcessCount);
+  for (const char* run : {"cold", "warm"}) {
     if (!RunInFreshProcess(run)) std::printf("  %s: the run failed\n", run);
   }
   return 0;

@@ -3,8 +3,6 @@
 // executes, maps or holds open; a name can be renamed or replaced, the
 // identity cannot. Processes of other users are passed over: they cannot open
 // files in the user's private home folder.
-#include "FilesInUse.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,9 +14,12 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "Files.h"
+#include "FilesInUse.h"
 #include "Text.h"
 
 namespace platform {
@@ -141,25 +142,56 @@ class ProcessWalk {
   std::vector<char> Text;
 };
 
+// The processes are shared among a few threads: the look costs the kernel's
+// work per process, which runs on every core at once.
+unsigned WorkerCount(std::size_t processes) {
+  constexpr unsigned kMostWorkers = 8;
+  constexpr std::size_t kProcessesPerWorker = 64;
+  const std::size_t wanted =
+      std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), kMostWorkers,
+                             processes / kProcessesPerWorker + 1});
+  return static_cast<unsigned>(wanted);
+}
+
 // A process's files are found only while it runs; one that ends during the
 // look simply adds fewer.
 std::vector<FileIdentity> LookAtProcesses() {
-  std::vector<FileIdentity> found;
   const Directory processes(opendir("/proc"));
-  if (!processes) return found;
-  const uid_t user = geteuid();
-  ProcessWalk walk(found);
+  if (!processes) return {};
+  std::vector<std::string> names;
   while (const dirent* entry = readdir(processes.get())) {
-    if (!IsNumber(entry->d_name)) continue;
-    const Descriptor process(
-        openat(dirfd(processes.get()), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat owner {};
-    if (process.Get() < 0 || fstat(process.Get(), &owner) != 0 || owner.st_uid != user) continue;
-    walk.AddProcess(process.Get());
+    if (IsNumber(entry->d_name)) names.emplace_back(entry->d_name);
   }
-  std::sort(found.begin(), found.end());
-  found.erase(std::unique(found.begin(), found.end()), found.end());
-  return found;
+  const int proc = dirfd(processes.get());
+  const uid_t user = geteuid();
+  const unsigned workers = WorkerCount(names.size());
+  std::vector<std::vector<FileIdentity>> found(workers);
+  const auto walk = [&](unsigned worker) {
+    ProcessWalk walker(found[worker]);
+    for (std::size_t i = worker; i < names.size(); i += workers) {
+      const Descriptor process(openat(proc, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      struct stat owner {};
+      if (process.Get() < 0 || fstat(process.Get(), &owner) != 0 || owner.st_uid != user) continue;
+      walker.AddProcess(process.Get());
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (unsigned worker = 1; worker < workers; ++worker) {
+      try {
+        helpers.emplace_back(walk, worker);
+      } catch (const std::system_error&) {
+        walk(worker);  // no thread to be had: this one does that share too
+      }
+    }
+    walk(0);
+  }
+  std::vector<FileIdentity> all;
+  for (const std::vector<FileIdentity>& part : found)
+    all.insert(all.end(), part.begin(), part.end());
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  return all;
 }
 
 // The kernel refuses to open a file that a process executes for writing; this

@@ -24,6 +24,9 @@ constexpr std::uint8_t kLeafPageType = 5;
 constexpr std::uint8_t kKnownMetaFlags = 0x07;       // checksum, range and callback partitions
 constexpr std::uint32_t kKnownBtreeFlags = 0x0FF;    // duplicates … compression
 constexpr std::uint32_t kRecordNumberFlags = 0x002;  // a Recno file, not a Btree
+// Compressed Btree pages: the library decodes them without bounds checks, and
+// the databases of this system never use them.
+constexpr std::uint32_t kCompressionFlag = 0x080;
 constexpr std::uint8_t kLeafLevel = 1;
 constexpr std::uint64_t kSmallestItem = 12;  // an empty item with its index and alignment
 constexpr std::uint8_t kDeepestLevel = 255;
@@ -142,6 +145,9 @@ std::u16string CheckBtreeFile(const std::filesystem::path& path, bool emptyIsNew
   const std::uint32_t flags = meta.U32(48);
   if ((flags & ~kKnownBtreeFlags) != 0 || (flags & kRecordNumberFlags) != 0) {
     return Reason("Btree flags " + std::to_string(flags) + " are unknown or not those of a Btree");
+  }
+  if ((flags & kCompressionFlag) != 0) {
+    return Reason("Btree flags " + std::to_string(flags) + " ask for compressed pages");
   }
   const std::uint32_t lastPage = meta.U32(32);
   if (lastPage >= pages) {

@@ -114,6 +114,7 @@ TEST_F(BtreeFileCheckTest, DamagedHeadersAreRefusedWithTheReason) {
       {"metadata page type", 25, std::string(1, '\5'), "metadata page has type 5"},
       {"metadata flags", 26, std::string(1, '\x80'), "unknown metadata flags 128"},
       {"Btree flags", 48, LittleEndian(0x100), "Btree flags 256 are unknown"},
+      {"compressed pages", 48, LittleEndian(0x080), "Btree flags 128 ask for compressed pages"},
       {"record numbers", 48, LittleEndian(0x002),
        "Btree flags 2 are unknown or not those of a Btree"},
       {"last page beyond the file", 32, LittleEndian(1000), "last page 1000"},

@@ -1,8 +1,10 @@
 // The whole bootstrap of Tavra7 (RunLoader) on a realistic installation: a
 // 30 MB program and eight libraries of 1 to 8 MB, 66 MB of executable-like
 // data in one database of group 1. Measured in one run:
-//   cold (empty home folder) against the sequential design, also cold
-//   (goal >= 1.8 times faster);
+//   cold (empty home folder) against the sequential design (one chunk after
+//   the other, libbz2 alone, no overlap), also cold (goal >= 2.6 times
+//   faster: the own decoder on every core, the next file decoded while one
+//   is saved);
 //   warm (nothing changed) against cold (goal >= 20 times faster), writing no
 //   file but the two settings files (and the manifest when it changed);
 //   cold and warm again beside 500 idle processes of this user, started and
@@ -259,8 +261,8 @@ int main(int argc, char** argv) {
   std::printf("bootstrap, warm (nothing changed):  %8.1f ms\n", warm);
   std::printf("beside %d idle processes, cold:    %8.1f ms\n", kIdleProcessCount, coldBusy);
   std::printf("beside %d idle processes, warm:    %8.1f ms\n", kIdleProcessCount, warmBusy);
-  std::printf("cold: sequential design / this one: %8.2f (goal >= 1.8: %s)\n", sequential / cold,
-              goal(sequential / cold >= 1.8));
+  std::printf("cold: sequential design / this one: %8.2f (goal >= 2.6: %s)\n", sequential / cold,
+              goal(sequential / cold >= 2.6));
   std::printf("warm: cold / warm:                  %8.2f (goal >= 20: %s)\n", cold / warm,
               goal(cold / warm >= 20));
   std::printf("  the same beside idle processes:   %8.2f (goal >= 20: %s)\n", coldBusy / warmBusy,

@@ -8,7 +8,7 @@ packages=(
   libdb5.3++-dev db5.3-util libbz2-dev bzip2
   qt6-base-dev fonts-liberation xvfb xauth
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libcli11-dev nlohmann-json3-dev libxxhash-dev
+  libcli11-dev nlohmann-json3-dev libxxhash-dev libsodium-dev
   dpkg-dev file help2man man-db lintian desktop-file-utils
 )
 

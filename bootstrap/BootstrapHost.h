@@ -71,6 +71,9 @@ class BootstrapHost {
   // by default; the admin tool's check reports which database served.
   virtual void DatabaseExamined(const DbEntry& /*entry*/, const TDbClass& /*database*/) {}
   virtual void DatabaseReleased(const DbEntry& /*entry*/) {}
+  // Told of what the publisher check refuses (a database or a stored file)
+  // and why. Nothing by default; the admin tool's check reports it.
+  virtual void Refused(std::u16string_view /*what*/, std::u16string_view /*why*/) {}
 
  private:
   friend class BootstrapRun;

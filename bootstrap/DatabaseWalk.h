@@ -8,11 +8,12 @@
 class BootstrapHost;
 class TDbClass;
 class TOptionsDb;
+struct DbEntry;
 
-// Offers each database that opens with group 1 to `serve`, releasing it
-// afterwards, until `serve` returns true; databases that do not open or are of
-// another group are passed over silently. The host hears of every database
+// Offers each database that opens with group 1 to `serve`, with its entry in
+// the list, releasing it afterwards, until `serve` returns true; databases that
+// do not open or are of another group are passed over silently. The host hears of every database
 // opened and released (BootstrapHost::DatabaseExamined, DatabaseReleased).
 // True when one served. A PlatformError raised by serve passes through.
 bool UseFirstGroupOneDatabase(TOptionsDb& databases, BootstrapHost& host,
-                              const std::function<bool(TDbClass&)>& serve);
+                              const std::function<bool(const DbEntry&, TDbClass&)>& serve);

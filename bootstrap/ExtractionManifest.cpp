@@ -37,6 +37,28 @@ std::optional<std::uint64_t> ParseSize(std::string_view text) {
   return value;
 }
 
+// 64 lower-case hexadecimal digits, byte by byte.
+std::string DigestText(const Digest& digest) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (const std::uint8_t byte : digest) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0xF];
+  }
+  return text;
+}
+
+std::optional<Digest> ParseDigest(std::string_view text) {
+  if (text.size() != 64 || text.find_first_not_of("0123456789abcdef") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  Digest digest{};
+  for (std::size_t i = 0; i < digest.size(); ++i) {
+    std::from_chars(text.data() + 2 * i, text.data() + 2 * i + 2, digest[i], 16);
+  }
+  return digest;
+}
+
 std::string CheckLine(std::string_view body) {
   return std::string(kCheckField) + "\t" +
          HashText(HashBytes({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()})) +
@@ -67,14 +89,17 @@ ExtractionManifest ExtractionManifest::FromText(std::string_view text) {
     const std::size_t end = rest.find('\n');
     const std::vector<std::string_view> fields = SplitFields(rest.substr(0, end));
     rest.remove_prefix(end + 1);
-    if (fields.size() != 4) return {};
+    if (fields.size() != 4 && fields.size() != 5) return {};
     const std::u16string name = platform::FromUtf8(fields[0]);
     const std::optional<ContentHash> records = ParseHash(fields[1]);
     const std::optional<std::uint64_t> size = ParseSize(fields[2]);
     const std::optional<ContentHash> content = ParseHash(fields[3]);
+    const std::optional<Digest> signedHash =
+        fields.size() == 5 ? ParseDigest(fields[4]) : std::nullopt;
     if (!platform::IsPlainFileName(name) || platform::ToUtf8(name) != fields[0] || !records ||
-        !size || !content ||
-        !manifest.Files.emplace(name, ExtractedFile{*records, *size, *content}).second) {
+        !size || !content || (fields.size() == 5 && !signedHash) ||
+        !manifest.Files.emplace(name, ExtractedFile{*records, *size, *content, signedHash})
+             .second) {
       return {};
     }
   }
@@ -85,7 +110,8 @@ std::string ExtractionManifest::Text() const {
   std::string text(kHeader);
   for (const auto& [name, file] : Files) {
     text += platform::ToUtf8(name) + "\t" + HashText(file.Records) + "\t" +
-            std::to_string(file.Size) + "\t" + HashText(file.Content) + "\n";
+            std::to_string(file.Size) + "\t" + HashText(file.Content) +
+            (file.Signed ? "\t" + DigestText(*file.Signed) : std::string()) + "\n";
   }
   return text + CheckLine(text);
 }
@@ -96,9 +122,10 @@ bool ExtractionManifest::Knows(std::u16string_view name, const ContentHash& reco
 }
 
 bool ExtractionManifest::Vouches(std::u16string_view name, const ContentHash& records,
-                                 std::u16string_view target) const {
+                                 std::u16string_view target, const Digest* signedHash) const {
   if (!Knows(name, records)) return false;
   const ExtractedFile& file = Files.find(name)->second;
+  if (signedHash != nullptr && file.Signed != *signedHash) return false;
   return HashFileOfSize(target, file.Size) == file.Content;
 }
 

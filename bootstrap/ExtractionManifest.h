@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "ContentHash.h"
+#include "PublisherCrypto.h"
 
 class BootstrapHost;
 
@@ -22,6 +24,9 @@ struct ExtractedFile {
   ContentHash Records;  // of the stored compressed records it was decoded from
   std::uint64_t Size = 0;
   ContentHash Content;  // of the bytes written
+  // The publisher's signed hash the bytes matched before they were written;
+  // none when no publisher check ran.
+  std::optional<Digest> Signed = std::nullopt;
 };
 
 class ExtractionManifest {
@@ -32,9 +37,10 @@ class ExtractionManifest {
   // True when the entry of name was made from records of this hash.
   bool Knows(std::u16string_view name, const ContentHash& records) const;
   // True when the entry of name was made from records of this hash and the
-  // file at target still has its recorded size and hash.
-  bool Vouches(std::u16string_view name, const ContentHash& records,
-               std::u16string_view target) const;
+  // file at target still has its recorded size and hash; with signedHash, only
+  // when the entry was also written from bytes that matched it.
+  bool Vouches(std::u16string_view name, const ContentHash& records, std::u16string_view target,
+               const Digest* signedHash = nullptr) const;
   void Record(std::u16string_view name, const ExtractedFile& file);
   void Forget(std::u16string_view name);
 

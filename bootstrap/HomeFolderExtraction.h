@@ -1,9 +1,13 @@
 // One bootstrap run's extraction into the home folder: the transfer buffer that
 // serves every file, the extraction manifest (loaded when the run begins, saved
-// by Finish), and the copy rule applied to programs and libraries of the
-// database the run picked. Single-threaded, like the bootstraps.
+// by Finish), the copy rule applied to programs and libraries of the database
+// the run picked, and, when the installation names a publisher key, the check
+// of that database's signature record and of every file against it.
+// Single-threaded, like the bootstraps.
 #pragma once
 
+#include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +15,8 @@
 
 #include "ExtractionManifest.h"
 #include "MemoryStream.h"
+#include "PublisherCheck.h"
+#include "SignedSequences.h"
 #include "StoredFileCopy.h"
 
 class BootstrapHost;
@@ -18,7 +24,15 @@ class TDbClass;
 
 class HomeFolderExtraction {
  public:
-  HomeFolderExtraction(BootstrapHost& host, std::u16string homeDir);
+  // check: off by default; REQUIRES check.IsValid().
+  HomeFolderExtraction(BootstrapHost& host, std::u16string homeDir,
+                       PublisherCheck check = PublisherCheck());
+
+  // Under the publisher check, judges the signature record of the database
+  // open as `name` (the host hears of a refusal); once accepted, the files
+  // copied out of it must match the record and its sequence number is kept by
+  // Finish. Off: Accepted, reading nothing.
+  DatabaseSignature AcceptDatabase(TDbClass& database, std::u16string_view name);
 
   // The copy rule for one stored name (see CopyStoredFileOut); next names the
   // file copied after it, if known, so that its decoding can start while this
@@ -29,7 +43,11 @@ class HomeFolderExtraction {
   // is saved; a file that cannot be replaced or read is passed over without a
   // word.
   void CopyAllOut(TDbClass& database, std::span<const std::u16string> names);
-  // Saves the manifest through the host when it changed.
+  // Under the publisher check: whether CopyOut in this run left homeDir + name
+  // holding bytes that matched the signed hash. Off: false.
+  bool HoldsSigned(std::u16string_view name) const;
+  // Saves the manifest through the host when it changed, and the accepted
+  // sequence numbers (raising platform::PlatformError when they cannot be saved).
   void Finish();
 
  private:
@@ -38,6 +56,10 @@ class HomeFolderExtraction {
   platform::MemoryStream Buffer;
   ExtractionManifest Manifest;
   CopyLookAhead LookAhead;
+  PublisherCheck Check;
+  SignedSequences Sequences;
+  std::optional<SignatureRecord> Accepted;  // the record files are checked against
+  std::set<std::u16string, std::less<>> SignedNames;
 };
 
 // The stored names that IsLibraryName, in the order of the listing; the

@@ -7,6 +7,7 @@
 #include "Dbclass.h"
 #include "ExtractionManifest.h"
 #include "MemoryStream.h"
+#include "SignatureRecord.h"
 #include "StoredFileDecoding.h"
 #include "Text.h"
 
@@ -23,14 +24,14 @@ namespace {
 // The copy rule proper: the target is replaced only when it is absent or can
 // be deleted, and only by a stored file that reads without error and is not
 // empty; read fills bytes and returns its status; beforeSave runs just before
-// the save.
+// the save and may refuse it: false writes nothing (NotSigned).
 template <class Read, class BeforeSave>
 CopyOutcome ReplaceTarget(BootstrapHost& host, const std::u16string& target,
                           const platform::MemoryStream& bytes, Read&& read,
                           BeforeSave&& beforeSave) {
   if (host.FileExists(target) && !host.RemoveFile(target)) return CopyOutcome::InUse;
   if (read() != 0 || bytes.Size() == 0) return CopyOutcome::NotReadable;
-  beforeSave();
+  if (!beforeSave()) return CopyOutcome::NotSigned;
   host.SaveFile(target, bytes);
   return CopyOutcome::Written;
 }
@@ -57,15 +58,34 @@ void DecodeNextAhead(TDbClass& database, const ExtractionManifest& manifest,
   lookAhead->Pending = std::move(next);
 }
 
+// Under the publisher check, whether the bytes are those signed.
+bool MatchesSigned(const SignedFile* signedFile, const platform::MemoryStream& bytes) {
+  return signedFile == nullptr ||
+         (bytes.Size() == signedFile->Size && DigestOf(bytes.Data()) == signedFile->Hash);
+}
+
 }  // namespace
 
 CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
                               platform::MemoryStream& buffer, std::u16string_view name,
                               std::u16string_view homeDir, ExtractionManifest& manifest,
-                              InUseRule rule, CopyLookAhead* lookAhead) {
+                              InUseRule rule, CopyLookAhead* lookAhead,
+                              const SignatureRecord* signedFiles) {
   if (!platform::IsPlainFileName(name)) return CopyOutcome::Refused;
   std::u16string target(homeDir);
   target += name;
+  const SignedFile* signedFile = signedFiles ? signedFiles->Find(name) : nullptr;
+  if (signedFiles != nullptr && signedFile == nullptr) {
+    // Not vouched for: an older copy goes, nothing replaces it.
+    host.Refused(name, u"not signed");
+    if (host.FileExists(target) && !host.RemoveFile(target)) return CopyOutcome::InUse;
+    return CopyOutcome::NotSigned;
+  }
+  const auto accept = [&](const platform::MemoryStream& bytes) {
+    if (MatchesSigned(signedFile, bytes)) return true;
+    host.Refused(name, u"changed since it was signed");
+    return false;
+  };
   if (host.Extraction() == ExtractionDesign::Full) {
     const CopyOutcome outcome = ReplaceTarget(
         host, target, buffer,
@@ -73,13 +93,14 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
           buffer.Clear();
           return database.ReadFile(buffer, name, 0, ChunkDecoding::Sequential);
         },
-        [] {});
+        [&] { return accept(buffer); });
     buffer.Clear();
     return outcome;
   }
 
   const std::unique_ptr<StoredFileDecoding> file = TakeOrRead(database, name, lookAhead);
-  if (host.FileExists(target) && manifest.Vouches(name, file->RecordsHash(), target)) {
+  const Digest* signedHash = signedFile ? &signedFile->Hash : nullptr;
+  if (host.FileExists(target) && manifest.Vouches(name, file->RecordsHash(), target, signedHash)) {
     if (rule == InUseRule::AskAlways && host.IsFileInUse(target)) return CopyOutcome::InUse;
     host.FileKept(target);
     return CopyOutcome::Kept;
@@ -87,10 +108,15 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
   manifest.Forget(name);
   const CopyOutcome outcome = ReplaceTarget(
       host, target, file->Bytes(), [&] { return file->Finish(database); },
-      [&] { DecodeNextAhead(database, manifest, lookAhead); });
+      [&] {
+        if (!accept(file->Bytes())) return false;
+        DecodeNextAhead(database, manifest, lookAhead);
+        return true;
+      });
   if (outcome == CopyOutcome::Written) {
     manifest.Record(name,
-                    {file->RecordsHash(), file->Bytes().Size(), HashBytes(file->Bytes().Data())});
+                    {file->RecordsHash(), file->Bytes().Size(), HashBytes(file->Bytes().Data()),
+                     signedHash ? std::optional<Digest>(*signedHash) : std::nullopt});
   }
   return outcome;
 }

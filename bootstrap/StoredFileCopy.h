@@ -11,6 +11,7 @@
 class BootstrapHost;
 class ExtractionManifest;
 class StoredFileDecoding;
+struct SignatureRecord;
 class TDbClass;
 namespace platform {
 class MemoryStream;
@@ -26,6 +27,9 @@ enum class CopyOutcome {
   Refused,      // not a plain file name: nothing touched
   InUse,        // the old target could not be deleted: kept as it is
   NotReadable,  // read failed or empty: nothing written (an old target is gone)
+  // Publisher check only: not listed, or its bytes do not match; nothing
+  // written (an old target is gone).
+  NotSigned,
 };
 
 // Whether a target that the manifest vouches for is kept even when a running
@@ -58,8 +62,15 @@ struct CopyLookAhead {
 // this file is saved, and a pending decoding of `name` is used: what the host
 // sees, and in which order, stays the same. Raises platform::PlatformError
 // when the target cannot be created.
+//
+// With signedFiles (the publisher check is on), the stored file must be listed
+// there and its decoded bytes must match the listed size and hash before they
+// are written (hashed from the decoded bytes: no second decode); a target is
+// kept only when the manifest entry was written from bytes that matched the
+// same signed hash. The host hears of every refusal (BootstrapHost::Refused).
 CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
                               platform::MemoryStream& buffer, std::u16string_view name,
                               std::u16string_view homeDir, ExtractionManifest& manifest,
                               InUseRule rule = InUseRule::KeepVouched,
-                              CopyLookAhead* lookAhead = nullptr);
+                              CopyLookAhead* lookAhead = nullptr,
+                              const SignatureRecord* signedFiles = nullptr);

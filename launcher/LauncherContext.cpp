@@ -3,6 +3,7 @@
 #include "Addf.h"
 #include "BootstrapHost.h"
 #include "ProfileFile.h"
+#include "PublisherCheck.h"
 #include "Text.h"
 #include "UserFolders.h"
 
@@ -36,6 +37,7 @@ LauncherContext DeriveLauncherContext(std::u16string_view executablePath) {
       DeriveUserFolders(settings, context.BaseName, WithoutTrailingSeparator(context.Role.DirName));
   context.HomeDir = std::move(folders.Home);
   context.TempDir = std::move(folders.Temp);
+  context.PublisherKey = settings.ReadString(context.BaseName, kPublisherKeyName, u"");
   return context;
 }
 

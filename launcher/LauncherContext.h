@@ -18,13 +18,16 @@ struct LauncherContext {
   LauncherRole Role;
   std::u16string HomeDir;  // ends in the separator
   std::u16string TempDir;  // ends in the separator
+  // "PublisherKey" of section BaseName; empty: no publisher check.
+  std::u16string PublisherKey;
 };
 
 // The file name part of a path ("\" and "/" both separate folders).
 std::u16string ExecutableFileName(std::u16string_view executablePath);
 
-// Splits the path, selects the role and reads "HomePath" and "TempPath" from
-// the role's settings file in the program folder, section BaseName.
+// Splits the path, selects the role and reads "HomePath", "TempPath" and
+// "PublisherKey" from the role's settings file in the program folder, section
+// BaseName.
 LauncherContext DeriveLauncherContext(std::u16string_view executablePath);
 
 // Creates the home folder and the temporary folder with their missing parents.

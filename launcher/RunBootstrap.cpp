@@ -10,6 +10,7 @@
 #include "HomeFolderExtraction.h"
 #include "LauncherContext.h"
 #include "Optionsdb.h"
+#include "PublisherCheck.h"
 
 namespace {
 
@@ -44,9 +45,18 @@ bool RunBootstrap(const LauncherContext& context, std::span<const std::u16string
                   BootstrapHost& host, std::u16string& errorMessage) {
   const BootstrapRun run(host);
   const LauncherRole& role = context.Role;
+  const PublisherCheck check = PublisherCheck::FromSetting(context.PublisherKey);
+  if (!check.IsValid()) {
+    errorMessage = InvalidPublisherKeyMessage(context.ExeDir + role.ProgIniName);
+    return false;
+  }
   WriteChildTempPath(host, context.HomeDir, role.FamilyName, context.TempDir);
 
+  const bool loaderRole = IsLoaderRole(context.ExeFileName);
+  const std::u16string& program = loaderRole ? role.LoaderExe : role.RetrievalExe;
   bool found = false;
+  bool programSigned = false;
+  std::u16string refusal;
   {
     TOptionsDb databases(context.ExeDir + role.DbIniName, context.ExeDir);
     if (databases.GetList().Count() == 0) {
@@ -55,23 +65,29 @@ bool RunBootstrap(const LauncherContext& context, std::span<const std::u16string
       return false;
     }
     RewriteChildDatabaseList(host, context.HomeDir, databases);
-    HomeFolderExtraction extraction(host, context.HomeDir);
-    // The first group-1 database that opens serves, even without the programs.
-    found = UseFirstGroupOneDatabase(databases, host, [&](TDbClass& database) {
-      CopyProgramsOut(role, database, extraction);
-      return true;
-    });
+    HomeFolderExtraction extraction(host, context.HomeDir, check);
+    // The first group-1 database that opens serves, even without the programs
+    // or, under the publisher check, without a signature record that holds.
+    found =
+        UseFirstGroupOneDatabase(databases, host, [&](const DbEntry& entry, TDbClass& database) {
+          refusal = extraction.AcceptDatabase(database, entry.Name).Message(entry.Name);
+          if (refusal.empty()) CopyProgramsOut(role, database, extraction);
+          return true;
+        });
+    programSigned = extraction.HoldsSigned(program);
     extraction.Finish();
   }
   if (!found) {
     errorMessage = u"Не нашли БД группы 1 (EN_VYR или KZ_VYR или RU_VYR)";
     return false;
   }
+  if (!refusal.empty()) {
+    errorMessage = refusal;
+    return false;
+  }
 
-  const bool loaderRole = IsLoaderRole(context.ExeFileName);
-  const std::u16string& program = loaderRole ? role.LoaderExe : role.RetrievalExe;
   const std::u16string target = context.HomeDir + program;
-  if (!host.FileExists(target)) {
+  if (check.IsOn() ? !programSigned : !host.FileExists(target)) {
     errorMessage = program + u" не найден!!!";
     return false;
   }

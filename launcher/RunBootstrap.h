@@ -17,7 +17,11 @@ struct LauncherContext;
 std::u16string LoaderParameterText(std::span<const std::u16string> parameters);
 
 // Runs the bootstrap. True when a program has been handed to the host's start;
-// false with errorMessage set when it stopped. Raises platform::PlatformError
+// false with errorMessage set when it stopped. Under the publisher check
+// ("PublisherKey" in the context) a key that is not valid stops it before
+// anything is done; a first group-1 database whose signature record does not
+// hold stops it with a message naming the database; and only a program whose
+// bytes matched the signed hash is started. Raises platform::PlatformError
 // when a settings file or an extracted file cannot be written; errorMessage is
 // then left as it was.
 bool RunBootstrap(const LauncherContext& context, std::span<const std::u16string> parameters,

@@ -8,12 +8,14 @@
 #include "DatabaseWalk.h"
 #include "HomeFolderExtraction.h"
 #include "Optionsdb.h"
+#include "PublisherCheck.h"
 
 namespace {
 
 constexpr std::u16string_view kWarningTitle = u"Внимание !";
 constexpr std::u16string_view kErrorTitle = u"Ошибка!";
 constexpr std::u16string_view kLoaderName = u"Lumb.Loader.exe";
+constexpr std::u16string_view kSettingsName = u"Vyr7.prog.ini";
 
 // Makes the folder with its missing parents unless it is there; on failure
 // beeps, says so and gives false. A temporary folder that is a symlink or
@@ -28,6 +30,13 @@ bool EnsureFolder(BootstrapHost& host, const std::u16string& folder, bool tempor
 }  // namespace
 
 bool RunLoader(const LoaderContext& context, const LoaderChoice& choice, BootstrapHost& host) {
+  const PublisherCheck check = PublisherCheck::FromSetting(context.PublisherKey);
+  if (!check.IsValid()) {
+    host.Beep(kBeepError);
+    host.ShowMessage(kErrorTitle,
+                     InvalidPublisherKeyMessage(context.ExeDir + std::u16string(kSettingsName)));
+    return false;
+  }
   const BootstrapRun run(host);
   if (!EnsureFolder(host, context.HomeDir, false)) return false;
   if (!EnsureFolder(host, context.TempDir, true)) return false;
@@ -42,21 +51,27 @@ bool RunLoader(const LoaderContext& context, const LoaderChoice& choice, Bootstr
       return false;
     }
     RewriteChildDatabaseList(host, context.HomeDir, databases);
-    HomeFolderExtraction extraction(host, context.HomeDir);
+    HomeFolderExtraction extraction(host, context.HomeDir, check);
     // A group-1 database serves only when it yields the loader; then its
     // libraries follow, the first decoded while the loader is saved. A loader
     // in use means one runs: it is never kept.
-    found = UseFirstGroupOneDatabase(databases, host, [&](TDbClass& database) {
-      const std::vector<std::u16string> libraries = StoredLibraryNames(database);
-      const std::u16string_view first =
-          libraries.empty() ? std::u16string_view() : std::u16string_view(libraries.front());
-      if (!HoldsStoredFile(
-              extraction.CopyOut(database, kLoaderName, InUseRule::AskAlways, first))) {
-        return false;
-      }
-      extraction.CopyAllOut(database, libraries);
-      return true;
-    });
+    found =
+        UseFirstGroupOneDatabase(databases, host, [&](const DbEntry& entry, TDbClass& database) {
+          const DatabaseSignature signature = extraction.AcceptDatabase(database, entry.Name);
+          if (signature.Verdict == DatabaseVerdict::RolledBack) {
+            host.ShowMessage(kErrorTitle, signature.Message(entry.Name));
+          }
+          if (signature.Verdict != DatabaseVerdict::Accepted) return false;
+          const std::vector<std::u16string> libraries = StoredLibraryNames(database);
+          const std::u16string_view first =
+              libraries.empty() ? std::u16string_view() : std::u16string_view(libraries.front());
+          if (!HoldsStoredFile(
+                  extraction.CopyOut(database, kLoaderName, InUseRule::AskAlways, first))) {
+            return false;
+          }
+          extraction.CopyAllOut(database, libraries);
+          return true;
+        });
     extraction.Finish();
   }
   if (!found) {

@@ -16,10 +16,16 @@ struct LoaderContext {
   std::u16string DbIniPath;  // the database list file, "Vyr7.db.ini"
   std::u16string HomeDir;    // ends in the separator
   std::u16string TempDir;    // ends in the separator
+  // "PublisherKey" of the program's own section; empty: no publisher check.
+  std::u16string PublisherKey = {};
 };
 
-// False when a folder cannot be made, the database list is empty, or no
-// group-1 database yielded the loader (each with its message); true when the
+// False when the publisher key is not valid (nothing is done), a folder cannot
+// be made, the database list is empty, or no group-1 database yielded the
+// loader (each with its message). Under the publisher check a database whose
+// signature record does not hold is passed over (one older than the newest
+// accepted before with a message), and so is one whose loader is not signed
+// or does not match. True when the
 // loader was started, and when it was missing after the extraction (with a
 // message). Platform errors (a settings file or an extracted file that cannot
 // be written) are raised as platform::PlatformError and not caught here.

@@ -5,6 +5,7 @@
 #include "IntegerText.h"
 #include "Languages.h"
 #include "ProfileFile.h"
+#include "PublisherCheck.h"
 #include "UserFolders.h"
 
 StartSettings ReadStartSettings(std::u16string executablePath) {
@@ -18,6 +19,7 @@ StartSettings ReadStartSettings(std::u16string executablePath) {
   const UserFolders folders = DeriveUserFolders(profile, split.BaseName, u"Vyr7");
   settings.HomeDir = folders.Home;
   settings.TempDir = folders.Temp;
+  settings.PublisherKey = profile.ReadString(split.BaseName, kPublisherKeyName, u"");
   settings.LanguageIndex =
       LanguageIndexFromDefLang(profile.ReadString(u"Loader", u"DefLang", u"ru"));
   settings.EveryHoursIndex =

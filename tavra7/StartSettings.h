@@ -6,14 +6,15 @@
 #include <string>
 
 struct StartSettings {
-  std::u16string ExeDir;       // folder of the executable, ending in the separator
-  std::u16string ProgIniPath;  // ExeDir + "Vyr7.prog.ini"
-  std::u16string DbIniPath;    // ExeDir + "Vyr7.db.ini"
-  std::u16string HomeDir;      // ends in the separator
-  std::u16string TempDir;      // ends in the separator
-  int LanguageIndex = 3;       // RG_lg index
-  int EveryHoursIndex = 0;     // ComboBox2 index
-  int DayHourIndex = 0;        // ComboBox3 and ComboBox5 index
+  std::u16string ExeDir;        // folder of the executable, ending in the separator
+  std::u16string ProgIniPath;   // ExeDir + "Vyr7.prog.ini"
+  std::u16string DbIniPath;     // ExeDir + "Vyr7.db.ini"
+  std::u16string HomeDir;       // ends in the separator
+  std::u16string TempDir;       // ends in the separator
+  std::u16string PublisherKey;  // of the base name's section; empty: no publisher check
+  int LanguageIndex = 3;        // RG_lg index
+  int EveryHoursIndex = 0;      // ComboBox2 index
+  int DayHourIndex = 0;         // ComboBox3 and ComboBox5 index
 };
 
 // executablePath: the full path the program runs as. "HomePath" and "TempPath"

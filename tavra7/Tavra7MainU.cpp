@@ -190,6 +190,7 @@ void TTavra7MainF::FormCreate() {
   FDbIniPath = settings.DbIniPath;
   FHomeDir = settings.HomeDir;
   FTempDir = settings.TempDir;
+  FPublisherKey = settings.PublisherKey;
   ComboBox2->setCurrentIndex(settings.EveryHoursIndex);
   ComboBox2Change();
   ComboBox3->setCurrentIndex(settings.DayHourIndex);
@@ -302,5 +303,5 @@ LoaderChoice TTavra7MainF::CurrentChoice() const {
 }
 
 LoaderContext TTavra7MainF::CurrentContext() const {
-  return {FExeDir, FDbIniPath, FHomeDir, FTempDir};
+  return {FExeDir, FDbIniPath, FHomeDir, FTempDir, FPublisherKey};
 }

@@ -77,6 +77,7 @@ class TTavra7MainF : public QWidget {
   std::u16string FExeDir;
   std::u16string FHomeDir;
   std::u16string FTempDir;
+  std::u16string FPublisherKey;  // turns the publisher check on when not empty
   bool FStartPending = false;
 
   Tavra7Launch Launch;

@@ -89,7 +89,7 @@ CheckedProgram Tavra7Program(const std::u16string& executablePath) {
   program.HomeDir = settings.HomeDir;
   program.TempDir = settings.TempDir;
   const LoaderContext context{settings.ExeDir, settings.DbIniPath, settings.HomeDir,
-                              settings.TempDir};
+                              settings.TempDir, settings.PublisherKey};
   program.Run = [context, choice](DryRunHost& host) {
     // False: no group-1 database yielded the loader, or it never looked.
     return RunLoader(context, choice, host);

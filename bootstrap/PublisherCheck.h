@@ -1,0 +1,67 @@
+// The publisher check an installation turns on with "PublisherKey" (a base64
+// Ed25519 public key) in the program's own section of its settings file: then
+// a database serves only with a signature record that the key verifies, that
+// names that database and whose sequence number is not below the highest one
+// accepted before; and only the stored files it vouches for are written.
+// Plain values; single-threaded, like the bootstraps.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "PublisherCrypto.h"
+#include "SignatureRecord.h"
+
+class TDbClass;
+class SignedSequences;
+namespace platform {
+class MemoryStream;
+}
+
+inline constexpr std::u16string_view kPublisherKeyName = u"PublisherKey";
+
+class PublisherCheck {
+ public:
+  // Off: absent or empty.
+  PublisherCheck() = default;
+  // From the setting's value: empty turns it off; anything but a key leaves
+  // it on without a key (IsValid false).
+  static PublisherCheck FromSetting(std::u16string_view value);
+
+  bool IsOn() const { return On; }
+  // Off, or on with a key.
+  bool IsValid() const { return !On || Key.has_value(); }
+  // REQUIRES: IsOn() && IsValid().
+  const PublicKey& Publisher() const { return *Key; }
+
+ private:
+  bool On = false;
+  std::optional<PublicKey> Key;
+};
+
+// The message when the key is not valid; the program extracts and starts nothing.
+std::u16string InvalidPublisherKeyMessage(std::u16string_view settingsFile);
+
+enum class DatabaseVerdict {
+  Accepted,
+  NotSigned,   // record missing, damaged, not verified by the key, or of another database
+  RolledBack,  // verified, but older than the newest accepted before
+};
+
+struct DatabaseSignature {
+  DatabaseVerdict Verdict = DatabaseVerdict::NotSigned;
+  SignatureRecord Record;     // what the record says, when it verified
+  std::uint64_t Highest = 0;  // accepted before, for RolledBack
+  std::u16string Why;         // for a refusal: what was wrong, for the admin tool's check
+  // The user's message for a refusal, naming the database; empty when accepted.
+  std::u16string Message(std::u16string_view database) const;
+};
+
+// Reads the database's signature record through buffer (left empty) and
+// judges it for the key and the database name, against the sequence numbers
+// accepted before. REQUIRES: check.IsOn() && check.IsValid().
+DatabaseSignature ExamineSignature(TDbClass& database, std::u16string_view databaseName,
+                                   const PublisherCheck& check, const SignedSequences& sequences,
+                                   platform::MemoryStream& buffer);

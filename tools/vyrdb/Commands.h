@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,3 +50,23 @@ struct CheckOptions {
   std::string As = kDefaultCheckedProgram;  // a launcher role name, or "Tavra7"
 };
 void CheckCommand(const CheckOptions& options, std::ostream& out);
+
+struct KeygenOptions {
+  std::string SecretFile;
+};
+// Prints the public key in base64.
+void KeygenCommand(const KeygenOptions& options, std::ostream& out);
+
+struct SignOptions {
+  std::string Database;
+  std::string KeyFile;
+  std::optional<std::uint64_t> Sequence;  // none: one above the record found
+};
+void SignCommand(const SignOptions& options, std::ostream& out);
+
+struct VerifyOptions {
+  std::string Database;
+  std::string PublicKey;  // base64
+};
+// Raises CommandError unless the record holds and every stored file is signed as it is.
+void VerifyCommand(const VerifyOptions& options, std::ostream& out);

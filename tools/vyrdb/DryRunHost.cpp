@@ -59,6 +59,10 @@ void DryRunHost::DatabaseReleased(const DbEntry&) {
   CurrentSource.reset();
 }
 
+void DryRunHost::Refused(std::u16string_view what, std::u16string_view why) {
+  Record("would refuse " + Printable(what) + ": " + Utf8(why));
+}
+
 void DryRunHost::Record(std::string line) {
   if (CurrentSource && CurrentSource != HeadedSource) {
     Lines.push_back("from the database " + *CurrentSource + ":");

@@ -48,6 +48,7 @@ class DryRunHost : public BootstrapHost {
   void FileKept(std::u16string_view path) override;
   void DatabaseExamined(const DbEntry& entry, const TDbClass& database) override;
   void DatabaseReleased(const DbEntry& entry) override;
+  void Refused(std::u16string_view what, std::u16string_view why) override;
 
  private:
   enum class PretendFile { Deleted, Written };

@@ -26,6 +26,9 @@ struct ParsedCommands {
   ExtractOptions Extract;
   InfoOptions Info;
   CheckOptions Check;
+  KeygenOptions Keygen;
+  SignOptions Sign;
+  VerifyOptions Verify;
 };
 
 }  // namespace
@@ -34,8 +37,8 @@ int RunVyrdb(int argc, const char* const* argv, std::ostream& out, std::ostream&
              std::ostream* progress) {
   ParsedCommands options;
   CLI::App app{
-      "vyrdb: creates, fills, lists, extracts from and inspects installed databases, "
-      "and checks what a program would do in an installation.",
+      "vyrdb: creates, fills, lists, extracts from, inspects, signs and verifies installed "
+      "databases, and checks what a program would do in an installation.",
       "vyrdb"};
   app.require_subcommand(1);
 
@@ -54,7 +57,10 @@ int RunVyrdb(int argc, const char* const* argv, std::ostream& out, std::ostream&
                     "stored name for a single FILE (at most 31 units, a plain file name)");
 
   CLI::App* list = app.add_subcommand(
-      "list", "Lists the stored files with their size in bytes and their chunk count.");
+      "list",
+      "Lists the stored files with their size in bytes, their chunk count and whether the "
+      "signature record lists them with these bytes (yes, changed, no; - without a record; "
+      "the signature itself is checked by verify).");
   list->add_option("DB", options.List.Database, kDatabaseHelp)->required();
   list->add_flag("--json", options.List.Json, "print a JSON array instead of a table");
 
@@ -87,6 +93,29 @@ int RunVyrdb(int argc, const char* const* argv, std::ostream& out, std::ostream&
                                 "Default: ") +
                         kDefaultCheckedProgram + " (the launcher's Lumx retrieval role)");
 
+  CLI::App* keygen = app.add_subcommand(
+      "keygen",
+      "Makes a publisher key pair: writes the secret key (readable by you alone; an existing "
+      "file is never replaced) and prints the public key in base64 for \"PublisherKey\".");
+  keygen->add_option("SECRET_FILE", options.Keygen.SecretFile, "the secret key file to create")
+      ->required();
+
+  CLI::App* sign = app.add_subcommand(
+      "sign",
+      "Signs every stored file (size and BLAKE2b-256 of its bytes) and stores the signature "
+      "record \"vyr.signatures\" in the database, its sequence number above the one found.");
+  sign->add_option("DB", options.Sign.Database, kDatabaseHelp)->required();
+  sign->add_option("--key", options.Sign.KeyFile, "the secret key file made by keygen")->required();
+  sign->add_option("--sequence", options.Sign.Sequence,
+                   "the sequence number to sign with (default: one above the one stored)");
+
+  CLI::App* verify = app.add_subcommand(
+      "verify",
+      "Checks the signature record with a public key and each stored file against it: signed "
+      "(matches), changed, not signed, missing. Exit code 1 unless every file is signed.");
+  verify->add_option("DB", options.Verify.Database, kDatabaseHelp)->required();
+  verify->add_option("--public", options.Verify.PublicKey, "the public key in base64")->required();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
@@ -103,6 +132,9 @@ int RunVyrdb(int argc, const char* const* argv, std::ostream& out, std::ostream&
     if (extract->parsed()) ExtractCommand(options.Extract, out, progress);
     if (info->parsed()) InfoCommand(options.Info, out);
     if (check->parsed()) CheckCommand(options.Check, out);
+    if (keygen->parsed()) KeygenCommand(options.Keygen, out);
+    if (sign->parsed()) SignCommand(options.Sign, out);
+    if (verify->parsed()) VerifyCommand(options.Verify, out);
   } catch (const std::exception& error) {
     out.flush();
     ReportFailure(err, error.what());

@@ -53,3 +53,9 @@ BootstrapRun::BootstrapRun(BootstrapHost& host) : Host(host) {
 BootstrapRun::~BootstrapRun() {
   Host.RunLook = nullptr;
 }
+
+void SaveTextFile(BootstrapHost& host, std::u16string_view path, std::string_view text) {
+  platform::MemoryStream content;
+  content.Write(text.data(), text.size());
+  host.SaveFile(path, content);
+}

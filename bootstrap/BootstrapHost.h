@@ -94,3 +94,6 @@ class BootstrapRun {
   BootstrapHost& Host;
   platform::FilesInUse Look;
 };
+
+// Saves text through host.SaveFile; raises as SaveFile does.
+void SaveTextFile(BootstrapHost& host, std::u16string_view path, std::string_view text);

@@ -9,7 +9,6 @@
 
 #include "BootstrapHost.h"
 #include "Files.h"
-#include "MemoryStream.h"
 #include "PlatformError.h"
 #include "Text.h"
 
@@ -143,11 +142,8 @@ void ExtractionManifest::Forget(std::u16string_view name) {
 
 void ExtractionManifest::Save(BootstrapHost& host, std::u16string_view homeDir) const {
   if (!Changed) return;
-  const std::string text = Text();
-  platform::MemoryStream content;
-  content.Write(text.data(), text.size());
   try {
-    host.SaveFile(std::u16string(homeDir) + std::u16string(kManifestFileName), content);
+    SaveTextFile(host, std::u16string(homeDir) + std::u16string(kManifestFileName), Text());
   } catch (const platform::PlatformError&) {
     // The files are extracted and whole; a manifest that cannot be written
     // only costs the next run a full extraction.

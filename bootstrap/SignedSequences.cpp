@@ -5,7 +5,6 @@
 
 #include "BootstrapHost.h"
 #include "Files.h"
-#include "MemoryStream.h"
 #include "Text.h"
 
 namespace {
@@ -83,9 +82,6 @@ void SignedSequences::Accept(const PublicKey& key, std::u16string_view database,
 }
 
 void SignedSequences::Save(BootstrapHost& host, std::u16string_view homeDir) const {
-  if (!Changed) return;
-  const std::string text = Text();
-  platform::MemoryStream content;
-  content.Write(text.data(), text.size());
-  host.SaveFile(std::u16string(homeDir) + std::u16string(kSequencesFileName), content);
+  if (Changed)
+    SaveTextFile(host, std::u16string(homeDir) + std::u16string(kSequencesFileName), Text());
 }

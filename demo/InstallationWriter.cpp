@@ -1,5 +1,6 @@
 #include "InstallationWriter.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "Docfile.h"
@@ -37,6 +38,29 @@ void WriteInstalledDatabase(std::u16string_view folder, std::u16string_view name
     const std::int32_t stored = StoreFile(document, file.Name, file.Bytes);
     if (stored != 0) Fail(u"cannot store " + file.Name, stored, document.GetErrorText());
   }
+}
+
+SignatureRecord SignatureRecordOf(std::u16string_view database, std::uint64_t sequence,
+                                  std::span<const FileToStore> files) {
+  SignatureRecord record;
+  record.Database = database;
+  record.Sequence = sequence;
+  for (const FileToStore& file : files) {
+    record.Files.push_back(
+        {platform::ToLowerAscii(file.Name), file.Bytes.size(), DigestOf(file.Bytes)});
+  }
+  std::sort(record.Files.begin(), record.Files.end(),
+            [](const SignedFile& a, const SignedFile& b) { return a.Name < b.Name; });
+  return record;
+}
+
+void StoreSignatureRecord(std::u16string_view folder, std::u16string_view name,
+                          std::span<const std::uint8_t> bytes) {
+  TDocFile document(std::u16string(folder) + std::u16string(name) + u".dbo", 0);
+  const std::int32_t stored = document.GetStatus() != 0
+                                  ? document.GetStatus()
+                                  : StoreFile(document, kSignatureRecordName, bytes);
+  if (stored != 0) Fail(u"cannot store the signature record", stored, document.GetErrorText());
 }
 
 void AddDatabaseToList(std::u16string_view listFile, std::u16string_view name,

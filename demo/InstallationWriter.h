@@ -1,6 +1,7 @@
 // Small steps that write an installation with the storage library's writing
 // side and the platform's INI files: an installed database holding files, an
-// entry of the database list file, a section of the installation settings file.
+// entry of the database list file, a section of the installation settings file,
+// a signature record.
 // The demo installation, the launcher's tests and the admin tool build on them.
 // Each step raises a std::runtime_error with a one-line reason on failure
 // (InstallationWriteError, or platform::PlatformError from an INI write).
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "SignatureRecord.h"
 
 class InstallationWriteError : public std::runtime_error {
  public:
@@ -38,3 +41,13 @@ void AddDatabaseToList(std::u16string_view listFile, std::u16string_view name,
 // Sets "HomePath" and "TempPath" in the section of the settings file.
 void WriteFolderSettings(std::u16string_view settingsFile, std::u16string_view section,
                          std::u16string_view homePath, std::u16string_view tempPath);
+
+// The signature record a publisher makes for these files of the database:
+// each under its lower-cased name with its size and hash, in record order.
+SignatureRecord SignatureRecordOf(std::u16string_view database, std::uint64_t sequence,
+                                  std::span<const FileToStore> files);
+
+// Stores bytes (a signed record, or damaged ones) as the signature record of
+// the installed database `name` in folder.
+void StoreSignatureRecord(std::u16string_view folder, std::u16string_view name,
+                          std::span<const std::uint8_t> bytes);

@@ -20,6 +20,8 @@
 #include "InstallationWriter.h"
 #include "LauncherContext.h"
 #include "PlatformError.h"
+#include "PublisherCrypto.h"
+#include "SignatureRecord.h"
 #include "StorageWriter.h"
 #include "TempDir.h"
 #include "TestFiles.h"
@@ -453,3 +455,148 @@ TEST_F(RunBootstrapTest, FailedWriteEndsTheRunWithoutAMessage) {
 }
 
 }  // namespace
+
+// The publisher check: an installation that names a key starts only programs
+// whose bytes its publisher signed, from a database whose signature record
+// holds for that key, that database and a sequence number not below the last.
+class SignedRunBootstrapTest : public RunBootstrapTest {
+ protected:
+  SignedRunBootstrapTest() {
+    Files = AllPrograms("signed");
+    Files.push_back({u"a.dll", Bytes("signed library")});
+    AddDatabase(u"RU_VYR", 1, Files);
+    Sign(u"RU_VYR", 5);
+  }
+
+  void Sign(std::u16string_view database, std::uint64_t sequence,
+            std::u16string_view recordFor = {}, const SecretSeed* seed = nullptr) {
+    const SignatureRecord record =
+        SignatureRecordOf(recordFor.empty() ? database : recordFor, sequence, Files);
+    StoreSignatureRecord(DatabaseFolder(database), database,
+                         EncodeSignedRecord(record, seed ? *seed : Publisher));
+  }
+  void Store(std::u16string_view name, std::string_view content) {
+    TDocFile document(platform::FromPath(DatabaseFile(u"RU_VYR", ".dbo")), 0);
+    ASSERT_EQ(0, StoreFile(document, name, Bytes(content)));
+  }
+
+  bool RunSigned(std::u16string_view exeFileName = u"Vyr6") {
+    LauncherContext context = Context(exeFileName);
+    context.PublisherKey = platform::FromUtf8(ToBase64(Publisher.Public()));
+    return RunBootstrap(context, {}, Host, ErrorMessage);
+  }
+  bool Saved(const std::string& name) const {
+    return std::find(Host.Events.begin(), Host.Events.end(), "save " + name) != Host.Events.end();
+  }
+
+  SecretSeed Publisher = SecretSeed::Generate();
+  std::vector<FileToStore> Files;
+};
+
+constexpr std::u16string_view kNotSigned = u"Подпись БД RU_VYR неверна или отсутствует";
+
+TEST_F(SignedRunBootstrapTest, SignedInstallationStartsAndKeepsTheSequence) {
+  EXPECT_TRUE(RunSigned());
+  EXPECT_EQ(ErrorMessage, u"");
+  ASSERT_EQ(Host.Starts.size(), 1u);
+  EXPECT_EQ(ReadText(Home() / "Lumb.Lumx.exe"), "signed Lumb.Lumx.exe");
+  EXPECT_EQ(ReadText(Home() / "a.dll"), "signed library");
+  EXPECT_NE(ReadText(Home() / "Vyr.sequences").find("\tru_vyr\t5\n"), std::string::npos);
+
+  // The warm start keeps what it checked, and still starts it.
+  Host.Events.clear();
+  EXPECT_TRUE(RunSigned());
+  EXPECT_FALSE(Saved("Lumb.Lumx.exe"));
+  EXPECT_FALSE(Saved("a.dll"));
+  EXPECT_EQ(Host.Starts.size(), 2u);
+}
+
+TEST_F(SignedRunBootstrapTest, FilesFromARunWithoutTheCheckAreWrittenAgainChecked) {
+  EXPECT_TRUE(Run(u"Vyr6"));
+  Host.Events.clear();
+  EXPECT_TRUE(RunSigned());
+  EXPECT_TRUE(Saved("Lumb.Lumx.exe"));
+  EXPECT_TRUE(Saved("a.dll"));
+}
+
+TEST_F(SignedRunBootstrapTest, RefusedDatabaseIsReportedAndNothingIsExtracted) {
+  const SecretSeed other = SecretSeed::Generate();
+  struct Case {
+    const char* What;
+    std::function<void()> Apply;
+  };
+  const Case cases[] = {
+      {"record removed",
+       [&] {
+         TDocFile document(platform::FromPath(DatabaseFile(u"RU_VYR", ".dbo")), 0);
+         ASSERT_EQ(0, DeleteStoredFile(document, kSignatureRecordName));
+       }},
+      {"signed by another key", [&] { Sign(u"RU_VYR", 6, {}, &other); }},
+      {"copied from another database", [&] { Sign(u"RU_VYR", 6, u"KZ_VYR"); }},
+      {"damaged record",
+       [&] {
+         std::vector<std::uint8_t> bytes =
+             EncodeSignedRecord(SignatureRecordOf(u"RU_VYR", 6, Files), Publisher);
+         bytes[10] ^= 1;
+         StoreSignatureRecord(DatabaseFolder(u"RU_VYR"), u"RU_VYR", bytes);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Sign(u"RU_VYR", 5);
+    fs::remove_all(Home());
+    fs::create_directories(Home());
+    c.Apply();
+    ErrorMessage.clear();
+    Host.Starts.clear();
+    EXPECT_FALSE(RunSigned());
+    EXPECT_EQ(ErrorMessage, kNotSigned);
+    EXPECT_TRUE(Host.Starts.empty());
+    EXPECT_EQ(HomeFiles(), (std::set<std::string>{"Lumb.prog.ini", "Lumb.db.ini"}));
+  }
+}
+
+TEST_F(SignedRunBootstrapTest, UnsignedOrChangedFilesAreNotWritten) {
+  WriteText(Home() / "a.dll", "older library");
+  Store(u"b.dll", "added library");
+  Store(u"a.dll", "replaced library");
+  EXPECT_TRUE(RunSigned());
+  EXPECT_EQ(HomeFiles().count("a.dll"), 0u);
+  EXPECT_EQ(HomeFiles().count("b.dll"), 0u);
+  EXPECT_EQ(ReadText(Home() / "Lumb.Lumx.exe"), "signed Lumb.Lumx.exe");
+
+  // One byte changed in the program to start: it is not written and not found,
+  // although an older copy lay in the home folder.
+  Store(u"Lumb.Lumx.exe", "signed Lumb.Lumx.exf");
+  Host.Starts.clear();
+  EXPECT_FALSE(RunSigned());
+  EXPECT_EQ(ErrorMessage, u"Lumb.Lumx.exe не найден!!!");
+  EXPECT_TRUE(Host.Starts.empty());
+  EXPECT_EQ(HomeFiles().count("Lumb.Lumx.exe"), 0u);
+}
+
+TEST_F(SignedRunBootstrapTest, OlderSequenceAfterANewerOneIsRefused) {
+  Sign(u"RU_VYR", 7);
+  EXPECT_TRUE(RunSigned());
+  Sign(u"RU_VYR", 6);
+  Host.Starts.clear();
+  EXPECT_FALSE(RunSigned());
+  EXPECT_EQ(ErrorMessage, u"Подпись БД RU_VYR устарела: номер 6 меньше принятого ранее 7");
+  EXPECT_TRUE(Host.Starts.empty());
+  Sign(u"RU_VYR", 7);
+  ErrorMessage.clear();
+  EXPECT_TRUE(RunSigned());
+}
+
+TEST_F(SignedRunBootstrapTest, KeyThatIsNotValidStopsBeforeAnythingIsWritten) {
+  for (const std::u16string& key :
+       {std::u16string(u"not a key"),
+        platform::FromUtf8(ToBase64(Bytes("31 bytes only, short!!!!!!!!!!")))}) {
+    LauncherContext context = Context(u"Vyr6");
+    context.PublisherKey = key;
+    EXPECT_FALSE(RunBootstrap(context, {}, Host, ErrorMessage));
+    EXPECT_EQ(ErrorMessage, u"Неверный ключ PublisherKey в " + context.ExeDir + u"Vyr6.prog.ini");
+    EXPECT_TRUE(Host.Events.empty());
+    EXPECT_TRUE(HomeFiles().empty());
+  }
+}

@@ -9,9 +9,12 @@
 #include "Dbclass.h"
 #include "FileHolder.h"
 #include "FixtureInstallation.h"
+#include "InstallationWriter.h"
 #include "PlatformError.h"
 #include "ProfileFile.h"
+#include "PublisherCrypto.h"
 #include "RecordingHost.h"
+#include "StorageWriter.h"
 #include "TempDir.h"
 #include "TestFiles.h"
 #include "Text.h"
@@ -298,3 +301,94 @@ TEST_F(RunLoaderTest, ALoaderMissingAfterExtractionIsReportedAndNotStarted) {
 }
 
 }  // namespace
+
+// The publisher check: a database serves only with a signature record that
+// holds, and only with a loader whose bytes were signed; others are passed over.
+class SignedRunLoaderTest : public RunLoaderTest {
+ protected:
+  SignedRunLoaderTest() { Context.PublisherKey = platform::FromUtf8(ToBase64(Publisher.Public())); }
+
+  void AddSigned(std::u16string_view name, const std::vector<FixtureFile>& files,
+                 std::uint64_t sequence) {
+    AddDatabase(name, 1, files);
+    Sign(name, files, sequence);
+  }
+  void Sign(std::u16string_view name, const std::vector<FixtureFile>& files,
+            std::uint64_t sequence) {
+    std::vector<FileToStore> signedFiles;
+    for (const FixtureFile& file : files) {
+      signedFiles.push_back({file.Name, {file.Content.begin(), file.Content.end()}});
+    }
+    StoreSignatureRecord(
+        Context.ExeDir + u"Db/" + std::u16string(name) + u"/", name,
+        EncodeSignedRecord(SignatureRecordOf(name, sequence, signedFiles), Publisher));
+  }
+
+  SecretSeed Publisher = SecretSeed::Generate();
+};
+
+TEST_F(SignedRunLoaderTest, SignedLoaderStarts) {
+  AddSigned(u"RU_VYR", {{u"Lumb.Loader.exe", "loader"}, {u"one.dll", "1"}}, 1);
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(ReadText(Home() / "one.dll"), "1");
+  ASSERT_EQ(Host.Starts.size(), 1u);
+  EXPECT_TRUE(Host.Messages.empty());
+}
+
+TEST_F(SignedRunLoaderTest, DatabaseWithAChangedOrUnsignedLoaderIsPassedOver) {
+  const std::vector<FixtureFile> signedFiles = {{u"Lumb.Loader.exe", "loader"},
+                                                {u"first.dll", "1"}};
+  AddSigned(u"RU_VYR", signedFiles, 1);
+  AddDatabase(u"KZ_VYR", 1, {{u"Lumb.Loader.exe", "unsigned loader"}});
+  AddSigned(u"EN_VYR", {{u"Lumb.Loader.exe", "second loader"}, {u"second.dll", "2"}}, 1);
+  // RU_VYR: its loader changed by one byte after signing.
+  {
+    TDbClass database(Context.ExeDir + u"Db/RU_VYR/", u"RU_VYR", true);
+    const std::string changed = "loadeR";
+    ASSERT_EQ(0, StoreFile(*database.GetDocFile(), u"Lumb.Loader.exe",
+                           std::vector<std::uint8_t>(changed.begin(), changed.end())));
+  }
+
+  EXPECT_TRUE(Run());
+
+  EXPECT_EQ(ReadText(Home() / "Lumb.Loader.exe"), "second loader");
+  EXPECT_FALSE(fs::exists(Home() / "first.dll"));
+  EXPECT_EQ(Host.Starts.size(), 1u);
+  EXPECT_TRUE(Host.Messages.empty());
+}
+
+TEST_F(SignedRunLoaderTest, NoSignedDatabaseStartsNothing) {
+  AddDatabase(u"RU_VYR", 1, {{u"Lumb.Loader.exe", "unsigned loader"}});
+  EXPECT_FALSE(Run());
+  EXPECT_FALSE(fs::exists(Home() / "Lumb.Loader.exe"));
+  EXPECT_TRUE(Host.Starts.empty());
+  ASSERT_EQ(Host.Messages.size(), 1u);
+  EXPECT_EQ(Host.Messages[0].Text, kNotFoundGroupOne);
+}
+
+TEST_F(SignedRunLoaderTest, OlderSequenceIsRefusedWithItsOwnMessage) {
+  const std::vector<FixtureFile> files = {{u"Lumb.Loader.exe", "loader"}};
+  AddSigned(u"RU_VYR", files, 3);
+  ASSERT_TRUE(Run());
+  Sign(u"RU_VYR", files, 2);
+  Host.Starts.clear();
+  EXPECT_FALSE(Run());
+  EXPECT_TRUE(Host.Starts.empty());
+  EXPECT_EQ(Host.Messages,
+            (std::vector<RecordingHost::Message>{
+                {u"Ошибка!", u"Подпись БД RU_VYR устарела: номер 2 меньше принятого ранее 3"},
+                {u"Ошибка!", std::u16string(kNotFoundGroupOne)}}));
+}
+
+TEST_F(SignedRunLoaderTest, KeyThatIsNotValidStopsBeforeAnythingIsDone) {
+  AddSigned(u"RU_VYR", {{u"Lumb.Loader.exe", "loader"}}, 1);
+  Context.PublisherKey = u"AAAA";
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Host.Beeps, (std::vector<unsigned>{kBeepError}));
+  EXPECT_EQ(
+      Host.Messages,
+      (std::vector<RecordingHost::Message>{
+          {u"Ошибка!", u"Неверный ключ PublisherKey в " + Context.ExeDir + u"Vyr7.prog.ini"}}));
+  EXPECT_FALSE(fs::exists(Home()));
+  EXPECT_TRUE(Host.Starts.empty());
+}

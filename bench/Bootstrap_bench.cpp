@@ -9,6 +9,9 @@
 //   file but the two settings files (and the manifest when it changed);
 //   cold and warm again beside 500 idle processes of this user, started and
 //   ended by the benchmark (goal: each at most 1.15 times the time without);
+//   cold and warm with the publisher check on (the database signed, a key in
+//   the settings) against the same with it off (goals: at most 1.05 and 1.10
+//   times the time);
 //   the peak memory of a process that runs the bootstrap once.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -26,7 +29,9 @@
 #include "IdleProcesses.h"
 #include "InstallationWriter.h"
 #include "MemoryStream.h"
+#include "PublisherCrypto.h"
 #include "RunLoader.h"
+#include "SignatureRecord.h"
 #include "TempDir.h"
 #include "Text.h"
 
@@ -96,6 +101,7 @@ bool RunOnce(const LoaderContext& context, BenchHost& host) {
 struct Installation {
   TempDir Root;
   LoaderContext Context;
+  LoaderContext SignedContext;  // the same with the publisher check on
   std::size_t TotalSize = 0;
 
   Installation() : Context(ContextIn(Root.Path())) {
@@ -117,6 +123,11 @@ struct Installation {
     TotalSize = offset;
     WriteInstalledDatabase(Context.ExeDir + u"Db/RU_VYR/", u"RU_VYR", 1, files);
     AddDatabaseToList(Context.DbIniPath, u"RU_VYR");
+    const SecretSeed publisher = SecretSeed::Generate();
+    StoreSignatureRecord(Context.ExeDir + u"Db/RU_VYR/", u"RU_VYR",
+                         EncodeSignedRecord(SignatureRecordOf(u"RU_VYR", 1, files), publisher));
+    SignedContext = Context;
+    SignedContext.PublisherKey = platform::FromUtf8(ToBase64(publisher.Public()));
   }
 };
 
@@ -125,14 +136,22 @@ const Installation& TheInstallation() {
   return installation;
 }
 
-void RunCold(benchmark::State& state, ExtractionDesign design) {
+enum class Publisher { Unchecked, Checked };
+
+const LoaderContext& ContextOf(const Installation& installation, Publisher publisher) {
+  return publisher == Publisher::Checked ? installation.SignedContext : installation.Context;
+}
+
+void RunCold(benchmark::State& state, ExtractionDesign design,
+             Publisher publisher = Publisher::Unchecked) {
   const Installation& installation = TheInstallation();
+  const LoaderContext& context = ContextOf(installation, publisher);
   for (auto _ : state) {
     state.PauseTiming();
-    EmptyHome(installation.Context);
+    EmptyHome(context);
     BenchHost host(design);
     state.ResumeTiming();
-    if (!RunOnce(installation.Context, host)) {
+    if (!RunOnce(context, host)) {
       state.SkipWithError("the bootstrap did not start the loader");
       break;
     }
@@ -151,14 +170,19 @@ void BM_BootstrapColdBesideIdleProcesses(benchmark::State& state) {
   RunCold(state, ExtractionDesign::Warm);
 }
 
-void RunWarm(benchmark::State& state) {
+void BM_BootstrapColdSigned(benchmark::State& state) {
+  RunCold(state, ExtractionDesign::Warm, Publisher::Checked);
+}
+
+void RunWarm(benchmark::State& state, Publisher publisher = Publisher::Unchecked) {
   const Installation& installation = TheInstallation();
-  EmptyHome(installation.Context);
+  const LoaderContext& context = ContextOf(installation, publisher);
+  EmptyHome(context);
   BenchHost first(ExtractionDesign::Warm);
-  RunOnce(installation.Context, first);
+  RunOnce(context, first);
   for (auto _ : state) {
     BenchHost host(ExtractionDesign::Warm);
-    if (!RunOnce(installation.Context, host)) {
+    if (!RunOnce(context, host)) {
       state.SkipWithError("the bootstrap did not start the loader");
       break;
     }
@@ -168,6 +192,9 @@ void RunWarm(benchmark::State& state) {
 
 void BM_BootstrapWarm(benchmark::State& state) {
   RunWarm(state);
+}
+void BM_BootstrapWarmSigned(benchmark::State& state) {
+  RunWarm(state, Publisher::Checked);
 }
 void BM_BootstrapWarmBesideIdleProcesses(benchmark::State& state) {
   const IdleProcesses idle(kIdleProcessCount);
@@ -185,6 +212,8 @@ BENCHMARK(BM_BootstrapColdBesideIdleProcesses)
     ->Iterations(6)
     ->UseRealTime();
 BENCHMARK(BM_BootstrapWarm)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BootstrapColdSigned)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+BENCHMARK(BM_BootstrapWarmSigned)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_BootstrapWarmBesideIdleProcesses)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
@@ -245,6 +274,17 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   const auto& ms = reporter.Milliseconds;
+  const auto goal = [](bool met) { return met ? "met" : "not met"; };
+  if (ms.contains("BM_BootstrapCold") && ms.contains("BM_BootstrapColdSigned")) {
+    const double ratio = ms.at("BM_BootstrapColdSigned") / ms.at("BM_BootstrapCold");
+    std::printf("cold: publisher check on / off:     %8.3f (goal <= 1.05: %s)\n", ratio,
+                goal(ratio <= 1.05));
+  }
+  if (ms.contains("BM_BootstrapWarm") && ms.contains("BM_BootstrapWarmSigned")) {
+    const double ratio = ms.at("BM_BootstrapWarmSigned") / ms.at("BM_BootstrapWarm");
+    std::printf("warm: publisher check on / off:     %8.3f (goal <= 1.10: %s)\n", ratio,
+                goal(ratio <= 1.10));
+  }
   for (const char* name :
        {"BM_BootstrapColdSequentialDesign", "BM_BootstrapCold", "BM_BootstrapWarm",
         "BM_BootstrapColdBesideIdleProcesses", "BM_BootstrapWarmBesideIdleProcesses"}) {
@@ -255,7 +295,6 @@ int main(int argc, char** argv) {
   const double warm = ms.at("BM_BootstrapWarm");
   const double coldBusy = ms.at("BM_BootstrapColdBesideIdleProcesses");
   const double warmBusy = ms.at("BM_BootstrapWarmBesideIdleProcesses");
-  const auto goal = [](bool met) { return met ? "met" : "not met"; };
   std::printf("bootstrap, cold, sequential design: %8.1f ms\n", sequential);
   std::printf("bootstrap, cold:                    %8.1f ms\n", cold);
   std::printf("bootstrap, warm (nothing changed):  %8.1f ms\n", warm);

@@ -1,5 +1,6 @@
 // INI files on disk: any file content, then one write. A write that the file
-// accepts must read back as written.
+// accepts must read back as written, names with blanks around them and lone
+// surrogates (accepted in UTF-16 files only) included.
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -14,24 +15,6 @@ namespace {
 
 bool IsBlank(char16_t unit) {
   return unit == u' ' || unit == u'\t' || unit == u'\r';
-}
-
-bool HasSurroundingBlanks(std::u16string_view text) {
-  return !text.empty() && (IsBlank(text.front()) || IsBlank(text.back()));
-}
-
-// True when no unit is half of a surrogate pair.
-bool IsWellFormed(std::u16string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      ++i;
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      return false;
-    }
-  }
-  return true;
 }
 
 std::u16string Trimmed(std::u16string_view text) {
@@ -61,12 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;  // refused names leave the file as it was
   }
 
-  // Names with surrounding blanks and texts with lone surrogates are left out
-  // of the read-back check: neither can be stored as given in every encoding.
-  if (HasSurroundingBlanks(section) || HasSurroundingBlanks(key) || !IsWellFormed(section) ||
-      !IsWellFormed(key) || !IsWellFormed(value)) {
-    return 0;
-  }
+  // Every write accepted reads back: names match trimmed, the value is trimmed.
   const platform::ProfileFile reread(platform::FromPath(path));
   if (reread.ReadString(section, key, u"\x1F<absent>") != Trimmed(value)) std::abort();
   return 0;

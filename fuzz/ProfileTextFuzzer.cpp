@@ -1,5 +1,7 @@
-// INI text parsing and editing in memory: any bytes, any names and values.
+// INI text parsing and editing in memory: any bytes, any names and values. The
+// edited text must keep its index in step with its bytes.
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "FuzzSupport.h"
@@ -16,7 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   text.Sections();
   text.Find(section, key);
   text.Set(section, key, value);
-  // The edited bytes parse again.
-  platform::ProfileText(text.Bytes()).Sections();
+  // The edited text answers as a fresh reading of its bytes does.
+  const platform::ProfileText fresh(text.Bytes());
+  if (text.Sections() != fresh.Sections() || text.Find(section, key) != fresh.Find(section, key)) {
+    std::abort();
+  }
   return 0;
 }

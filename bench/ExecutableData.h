@@ -26,5 +26,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override;
   std::map<std::string, double> Milliseconds;
+  // Real and CPU time by function name and arguments ("BM_Read/1000").
+  std::map<std::string, double> MillisecondsByRun;
+  std::map<std::string, double> CpuMillisecondsByRun;
   std::map<std::string, double> BytesPerSecond;
 };

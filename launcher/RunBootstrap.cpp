@@ -9,6 +9,7 @@
 #include "DatabaseWalk.h"
 #include "HomeFolderExtraction.h"
 #include "LauncherContext.h"
+#include "LeftTemporaryFiles.h"
 #include "Optionsdb.h"
 #include "PublisherCheck.h"
 
@@ -44,6 +45,7 @@ std::u16string LoaderParameterText(std::span<const std::u16string> parameters) {
 bool RunBootstrap(const LauncherContext& context, std::span<const std::u16string> parameters,
                   BootstrapHost& host, std::u16string& errorMessage) {
   const BootstrapRun run(host);
+  RemoveLeftTemporaryFiles(host, context.HomeDir);
   const LauncherRole& role = context.Role;
   const PublisherCheck check = PublisherCheck::FromSetting(context.PublisherKey);
   if (!check.IsValid()) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -427,6 +428,35 @@ TEST_F(RunBootstrapTest, UnsafeStoredNamesAreNeverWrittenAndTheLaunchGoesOn) {
   EXPECT_FALSE(fs::exists("/x.dll"));
   EXPECT_FALSE(fs::exists(Root.Path().parent_path() / "x.dll"));
   EXPECT_EQ(Host.Starts.size(), 1u);
+}
+
+// What a run killed while saving left in the home folder goes at the next
+// start, first thing; a save of another run still holding its file, a save
+// begun a moment ago and files that merely resemble the naming stay.
+TEST_F(RunBootstrapTest, TemporaryFilesLeftByAnInterruptedSaveGoAtTheNextStart) {
+  AddDatabase(u"RU_VYR", 1, AllPrograms("stored"));
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  const char* leftOver[] = {".Lumb.Lumb.exe.vyrsave-Ab12Cd", ".Lumb.db.ini.vyrsave-000000"};
+  const char* kept[] = {".Lumb.prog.ini.vyrsave-HeLd00", ".Lumb.Lumb.exe.vyrsave-Ab12C",
+                        ".Lumb.Lumb.exe.Ab12Cd", "notes.vyrsave-Ab12Cd"};
+  for (const char* name : leftOver) WriteText(Home() / name, "left by a killed run");
+  for (const char* name : kept) WriteText(Home() / name, "not left over");
+  for (const auto& entry : fs::directory_iterator(Home())) fs::last_write_time(entry, old);
+  WriteText(Home() / ".Lumb.PrintX.exe.vyrsave-NeW000", "a save begun a moment ago");
+  const FileHolder holder(Home() / kept[0], FileHolder::Use::Open);
+
+  EXPECT_TRUE(Run(u"Vyr6"));
+
+  // First of all: the two left over go, the one held open is kept.
+  ASSERT_GE(Host.Events.size(), 3u);
+  EXPECT_EQ(std::set<std::string>(Host.Events.begin(), Host.Events.begin() + 3),
+            (std::set<std::string>{std::string("remove ") + leftOver[0],
+                                   std::string("remove ") + leftOver[1],
+                                   std::string("keep ") + kept[0]}));
+  const std::set<std::string> files = HomeFiles();
+  for (const char* name : leftOver) EXPECT_FALSE(files.contains(name)) << name;
+  for (const char* name : kept) EXPECT_TRUE(files.contains(name)) << name;
+  EXPECT_TRUE(files.contains(".Lumb.PrintX.exe.vyrsave-NeW000"));
 }
 
 TEST_F(RunBootstrapTest, FailedWriteEndsTheRunWithoutAMessage) {

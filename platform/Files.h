@@ -1,9 +1,11 @@
 // Files and folders as the bootstraps need them. Paths are UTF-16 texts.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -45,9 +47,25 @@ bool RemoveFile(std::u16string_view path);
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(std::u16string_view path);
 
 // Writes the bytes to a temporary file in the target's folder and renames it
-// over the target, so the target is never left half-written. Raises
-// PlatformError "Cannot create file "<path>". <reason>" on failure, leaving an
-// existing target as it was.
+// over the target, so the target is never left half-written. Where the file
+// system offers unnamed files (Linux O_TMPFILE) the bytes go to one that gets
+// its temporary name only for the rename, so an interrupted save leaves
+// nothing; elsewhere a named temporary file is written. Raises PlatformError
+// "Cannot create file "<path>". <reason>" on failure, leaving an existing
+// target as it was.
 void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes);
+
+// A save's temporary file is named "." + the target's name + this mark + six
+// letters or digits, in the target's folder.
+inline constexpr std::u16string_view kSaveTemporaryMark = u".vyrsave-";
+// True for a name of that pattern.
+bool IsSaveTemporaryName(std::u16string_view name);
+
+// The temporary files that interrupted saves left in the folder: names of the
+// save's pattern that are regular files of this user (no symlink, no folder)
+// last changed before `before`, as paths. Whether a process still holds one
+// is for the caller to ask.
+std::vector<std::u16string> FindLeftTemporaryFiles(std::u16string_view folder,
+                                                   std::chrono::system_clock::time_point before);
 
 }  // namespace platform

@@ -1,5 +1,5 @@
 // The parts of Files.h that are the same on every platform: the file-name
-// check and the whole-file read through the standard library.
+// checks and the whole-file read through the standard library.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +14,22 @@ bool IsPlainFileName(std::u16string_view name) {
   if (name.empty() || name == u"." || name == u".." || !IsWellFormedUtf16(name)) return false;
   for (const char16_t unit : name) {
     if (unit < 0x20 || unit == 0x7F || unit == u'/' || unit == u'\\') return false;
+  }
+  return true;
+}
+
+bool IsSaveTemporaryName(std::u16string_view name) {
+  constexpr std::size_t kRandomLength = 6;
+  const std::size_t mark = name.rfind(kSaveTemporaryMark);
+  // "." and at least one unit of the target's name before the mark.
+  if (name.size() < 2 || name.front() != u'.' || mark == std::u16string_view::npos || mark < 2 ||
+      name.size() != mark + kSaveTemporaryMark.size() + kRandomLength) {
+    return false;
+  }
+  for (const char16_t unit : name.substr(mark + kSaveTemporaryMark.size())) {
+    const bool letterOrDigit = (unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'Z') ||
+                               (unit >= u'a' && unit <= u'z');
+    if (!letterOrDigit) return false;
   }
   return true;
 }

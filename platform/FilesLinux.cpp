@@ -1,11 +1,14 @@
 // Files and folders on Linux: POSIX calls, folders private to the user,
-// saves through a temporary file renamed over the target.
+// saves through an unnamed (or else a named) temporary file renamed over the
+// target, and the search for temporary files that interrupted saves left.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -89,6 +92,87 @@ std::pair<std::string, std::string> SplitFolder(const std::string& path) {
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
+// A temporary name of the save's pattern for the target's name, with the
+// random part still "XXXXXX" (mkstemp's template).
+std::string TemporaryTemplate(const std::string& folder, const std::string& name) {
+  return folder + "." + name + ToUtf8(kSaveTemporaryMark) + "XXXXXX";
+}
+
+// The template with its "XXXXXX" replaced by random letters and digits.
+std::string RandomTemporaryName(std::string name) {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937 generator{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
+  for (std::size_t at = name.size() - 6; at < name.size(); ++at)
+    name[at] = kAlphabet[pick(generator)];
+  return name;
+}
+
+// Closes the descriptor when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : Fd(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (Fd >= 0) close(Fd);
+  }
+  int Get() const { return Fd; }
+
+ private:
+  int Fd;
+};
+
+// Linux only: the bytes go to an unnamed file of the folder (O_TMPFILE), which
+// vanishes with its descriptor if the process dies; once complete and synced
+// it is linked under a temporary name through /proc/self/fd and renamed over
+// the target, so the replacement stays atomic. False, with nothing left
+// behind, when the kernel, the file system or /proc offer no such file or a
+// step fails.
+bool SaveThroughUnnamedFile(const std::string& folder, const std::string& name,
+                            const std::string& target, mode_t mode,
+                            std::span<const std::uint8_t> bytes) {
+  const Descriptor file(
+      open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (file.Get() < 0) return false;
+  if (fchmod(file.Get(), mode) != 0 || !WriteAll(file.Get(), bytes) || fsync(file.Get()) != 0) {
+    return false;
+  }
+  const std::string handle = "/proc/self/fd/" + std::to_string(file.Get());
+  constexpr int kNameAttempts = 16;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string temporary = RandomTemporaryName(TemporaryTemplate(folder, name));
+    if (linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    if (rename(temporary.c_str(), target.c_str()) == 0) return true;
+    unlink(temporary.c_str());
+    return false;
+  }
+  return false;
+}
+
+// The bytes go to a named temporary file of the folder, renamed over the
+// target; every failure removes it. 0, or the errno of the failure.
+int SaveThroughNamedFile(const std::string& folder, const std::string& name,
+                         const std::string& target, mode_t mode,
+                         std::span<const std::uint8_t> bytes) {
+  // A hidden name in the same folder, so the rename never crosses file systems.
+  TemporaryFile temporary(TemporaryTemplate(folder, name));
+  if (temporary.Fd() < 0) return errno;
+  // fsync before the rename: after a crash the target holds either the old
+  // bytes or all of the new ones, never an empty or partial file.
+  if (fchmod(temporary.Fd(), mode) != 0 || !WriteAll(temporary.Fd(), bytes) ||
+      fsync(temporary.Fd()) != 0 || !temporary.Close()) {
+    return errno;
+  }
+  if (rename(temporary.Path().c_str(), target.c_str()) != 0) return errno;
+  temporary.Release();
+  return 0;
+}
+
 }  // namespace
 
 bool FolderExists(std::u16string_view path) {
@@ -127,28 +211,47 @@ bool ForceTempFolder(std::u16string_view path) {
 
 void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes) {
   const std::string target = NativePath(path);
+  const auto [folder, name] = SplitFolder(target);
   const auto fail = [&](int error) {
     throw PlatformError("Cannot create file \"" + ToUtf8(path) + "\". " + ErrorText(error));
   };
-  const auto [folder, name] = SplitFolder(target);
   if (name.empty()) fail(EISDIR);
-
-  // A hidden name in the same folder, so the rename never crosses file systems.
-  TemporaryFile temporary(folder + "." + name + ".XXXXXX");
-  if (temporary.Fd() < 0) fail(errno);
 
   struct stat old {};
   const mode_t mode = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)
                           ? (old.st_mode & 07777)
                           : kNewFileMode;
-  // fsync before the rename: after a crash the target holds either the old
-  // bytes or all of the new ones, never an empty or partial file.
-  if (fchmod(temporary.Fd(), mode) != 0 || !WriteAll(temporary.Fd(), bytes) ||
-      fsync(temporary.Fd()) != 0 || !temporary.Close()) {
-    fail(errno);
+  if (SaveThroughUnnamedFile(folder, name, target, mode, bytes)) return;
+  // No unnamed files here, or a step failed: the named route, which also
+  // gives the reason of a failure.
+  const int error = SaveThroughNamedFile(folder, name, target, mode, bytes);
+  if (error != 0) fail(error);
+}
+
+std::vector<std::u16string> FindLeftTemporaryFiles(std::u16string_view folder,
+                                                   std::chrono::system_clock::time_point before) {
+  std::string native = NativePath(folder);
+  if (!native.empty() && native.back() != '/') native += '/';
+  std::vector<std::u16string> found;
+  DIR* listing = opendir(native.empty() ? "." : native.c_str());
+  if (listing == nullptr) return found;
+  const uid_t user = geteuid();
+  while (const dirent* entry = readdir(listing)) {
+    const std::u16string name = FromUtf8(entry->d_name);
+    struct stat info {};
+    if (!IsSaveTemporaryName(name) ||
+        fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || info.st_uid != user) {
+      continue;
+    }
+    const auto changed = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(info.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+    if (changed < before) found.push_back(FromUtf8(native) + name);
   }
-  if (rename(temporary.Path().c_str(), target.c_str()) != 0) fail(errno);
-  temporary.Release();
+  closedir(listing);
+  return found;
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "ChildSettings.h"
 #include "DatabaseWalk.h"
 #include "HomeFolderExtraction.h"
+#include "LeftTemporaryFiles.h"
 #include "Optionsdb.h"
 #include "PublisherCheck.h"
 
@@ -40,6 +41,7 @@ bool RunLoader(const LoaderContext& context, const LoaderChoice& choice, Bootstr
   const BootstrapRun run(host);
   if (!EnsureFolder(host, context.HomeDir, false)) return false;
   if (!EnsureFolder(host, context.TempDir, true)) return false;
+  RemoveLeftTemporaryFiles(host, context.HomeDir);
   WriteChildTempPath(host, context.HomeDir, u"Lumb", context.TempDir);
 
   bool found = false;

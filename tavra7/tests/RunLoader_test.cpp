@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "DamagedHeaders.h"
@@ -75,6 +76,24 @@ TEST_F(RunLoaderTest, TakesTheLoaderFromTheFirstGroupOneDatabaseAndStartsIt) {
   platform::ProfileFile childList(HomeFile(u"Lumb.db.ini"));
   EXPECT_EQ(childList.ReadSections(), (std::vector<std::u16string>{u"EN_VYR", u"RU_VYR"}));
   EXPECT_EQ(childList.ReadString(u"RU_VYR", u"PathDb", u""), Context.ExeDir + u"Db/RU_VYR/");
+}
+
+// Tavra7 clears what an interrupted save left as the launcher does, before
+// it writes anything.
+TEST_F(RunLoaderTest, ATemporaryFileLeftByAnInterruptedSaveGoesFirst) {
+  AddDatabase(u"RU_VYR", 1, {{u"Lumb.Loader.exe", "loader"}});
+  const fs::path left = Home() / ".Lumb.Loader.exe.vyrsave-k1LLed";
+  WriteText(left, "left by a killed run");
+  fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+  EXPECT_TRUE(Run());
+
+  EXPECT_FALSE(fs::exists(left));
+  const auto removal =
+      std::find(Host.Calls.begin(), Host.Calls.end(), u"remove " + platform::FromPath(left));
+  const auto firstWrite =
+      std::find(Host.Calls.begin(), Host.Calls.end(), u"profile " + HomeFile(u"Lumb.prog.ini"));
+  EXPECT_LT(removal, firstWrite);
 }
 
 TEST_F(RunLoaderTest, WritesTheSettingsFilesBeforeAnyProgramFile) {

@@ -61,6 +61,21 @@ class RecordingHost : public BootstrapHost {
 
 const std::u16string_view kNames[] = {u"Lumb.Loader.exe", u"a.dll", u"b.dll"};
 
+// What changes when a file is written again or replaced: on Linux its inode
+// and modification time; on Windows its modification time (100 ns steps).
+#ifdef _WIN32
+struct FileStamp {
+  fs::file_time_type Modified;
+  bool operator==(const FileStamp& other) const = default;
+};
+
+FileStamp StampOf(const fs::path& path) {
+  std::error_code error;
+  const FileStamp stamp{fs::last_write_time(path, error)};
+  EXPECT_FALSE(error) << path;
+  return stamp;
+}
+#else
 struct FileStamp {
   ino_t Inode;
   timespec Modified;
@@ -75,6 +90,7 @@ FileStamp StampOf(const fs::path& path) {
   EXPECT_EQ(0, stat(path.c_str(), &info)) << path;
   return {info.st_ino, info.st_mtim};
 }
+#endif
 
 class WarmStartTest : public ::testing::Test {
  protected:

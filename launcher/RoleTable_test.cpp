@@ -58,7 +58,7 @@ TEST(RoleTableTest, RowsFillEveryField) {
 class LauncherContextTest : public ::testing::Test {
  protected:
   LauncherContextTest() : Program(Root.Path() / "program") {
-    Environment.Set("HOME", (Root.Path() / "userhome").string());
+    Environment.SetHomeFolder(Root.Path() / "userhome");
     Environment.Set("TEMP", (Root.Path() / "usertemp").string());
     std::filesystem::create_directories(Program);
   }

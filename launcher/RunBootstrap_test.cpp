@@ -286,15 +286,16 @@ TEST_F(RunBootstrapTest, DatabaseThatDoesNotOpenIsPassedOver) {
 
 TEST_F(RunBootstrapTest, ProgramInUseStaysAndIsStartedAgain) {
   const FileHolder::Use uses[] = {FileHolder::Use::Execute, FileHolder::Use::Open};
-  const std::string sleeper = ReadText("/bin/sleep");
+  const SleeperProgram program = Sleeper();
+  const std::string sleeper = ReadText(program.File);
   AddDatabase(u"RU_VYR", 1, AllPrograms("stored"));
   for (const FileHolder::Use use : uses) {
     SCOPED_TRACE(static_cast<int>(use));
     const fs::path running = Home() / "Lumb.Lumx.exe";
     fs::remove(running);
-    fs::copy_file("/bin/sleep", running);
+    fs::copy_file(program.File, running);
     fs::permissions(running, fs::perms::owner_exec, fs::perm_options::add);
-    const FileHolder holder(running, use, {"1000"});
+    const FileHolder holder(running, use, program.Arguments);
     Host.Starts.clear();
 
     EXPECT_TRUE(Run(u"Vyr6"));

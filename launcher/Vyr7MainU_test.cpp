@@ -31,7 +31,7 @@ constexpr int kWaitMilliseconds = 20000;
 struct Installation {
   Installation() {
     fs::create_directories(Program);
-    Environment.Set("HOME", (Root.Path() / "userhome").string());
+    Environment.SetHomeFolder(Root.Path() / "userhome");
     Environment.Set("TEMP", (Root.Path() / "usertemp").string());
   }
   std::u16string ExePath(const char* name) const { return platform::FromPath(Program / name); }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -27,8 +28,14 @@ std::u16string FindProgramOnPath(std::u16string_view name);
 // Records argv[0] once at program start. ExecutablePath() then gives it made
 // absolute against the working folder at that moment (or found on PATH when it
 // holds no separator), with symlinks NOT resolved, so one binary installed under
-// several names takes the role of each name.
+// several names takes the role of each name. On Windows the module file name is
+// the executable path and argv[0] is not needed.
 void SetInvocationPath(const char* argv0);
 std::u16string ExecutablePath();
+
+// The program's arguments as UTF-8 texts, its own name first. On Windows they
+// come from the wide command line, so that a name outside the ANSI code page
+// arrives whole.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 }  // namespace platform

@@ -111,4 +111,8 @@ std::u16string ExecutablePath() {
   return error ? std::u16string() : FromPath(self);
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
 }  // namespace platform

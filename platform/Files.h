@@ -21,11 +21,13 @@ bool FolderExists(std::u16string_view path);
 bool FileExists(std::u16string_view path);
 
 // Creates the folder with all missing parents; folders made are private to the
-// user (0700). True when the folder exists afterwards.
+// user (0700; on Windows they inherit the parent's access). True when the
+// folder exists afterwards.
 bool ForceFolders(std::u16string_view path);
 
 // True when the folder's last component exists as a symlink (dangling or not)
-// or belongs to another user: on a shared /tmp another user controls it.
+// or belongs to another user: on a shared /tmp another user controls it. On
+// Windows, where TEMP is the user's own, when it is a link of any kind.
 bool IsUnsafeTempFolder(std::u16string_view path);
 
 // As ForceFolders, for a temporary folder: false also when IsUnsafeTempFolder,
@@ -35,7 +37,8 @@ bool ForceTempFolder(std::u16string_view path);
 
 // True when a running process of this user executes the file, maps it or holds
 // it open (as on Windows, where such a file cannot be deleted). Each call looks
-// at the processes anew; FilesInUse answers many questions from one look.
+// at the processes anew; FilesInUse answers many questions from one look. On
+// Windows the system answers: such a file cannot be opened for deletion.
 bool IsFileInUse(std::u16string_view path);
 
 // Deletes a file and reports success. A file in use (IsFileInUse) is not

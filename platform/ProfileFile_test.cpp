@@ -27,6 +27,18 @@ std::string Utf16Le(const std::string& utf8) {
   return bytes;
 }
 
+// The bytes of a file that a write creates: UTF-8 on Linux; on Windows, whose
+// children read UTF-16, UTF-16LE with the byte order mark and CR LF line ends.
+std::string NewFileBytes(const std::string& lines) {
+#ifdef _WIN32
+  std::string crlf;
+  for (const char c : lines) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return Utf16Le(crlf);
+#else
+  return lines;
+#endif
+}
+
 class ProfileFileTest : public ::testing::Test {
  protected:
   TempDir Dir;
@@ -155,7 +167,8 @@ TEST_F(ProfileFileTest, WriteChangesOnlyWhatItSets) {
       {"UTF-8 with BOM", "\xEF\xBB\xBF[S]\nk=1\n", u"S", u"k", u"Ж",
        "\xEF\xBB\xBF[S]\nk=\xD0\x96\n"},
       {"UTF-16LE", Utf16Le("[S]\r\nk=1\r\n"), u"S", u"n", u"Ж", Utf16Le("[S]\r\nk=1\r\nn=Ж\r\n")},
-      {"empty file becomes UTF-8", "", u"S", u"k", u"Ж", "[S]\nk=\xD0\x96\n"},
+      {"an empty file is written as a new one", "", u"S", u"k", u"Ж",
+       NewFileBytes("[S]\nk=\xD0\x96\n")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -196,7 +209,7 @@ TEST_F(ProfileFileTest, LoneSurrogateRoundTripsInAUtf16File) {
 TEST_F(ProfileFileTest, WriteCreatesTheFileAndKeepsLaterChangesOfOthers) {
   ProfileFile ini(Path());
   ini.WriteString(u"Lumb", u"TempPath", u"/t/");
-  EXPECT_EQ(ReadText(File), "[Lumb]\nTempPath=/t/\n");
+  EXPECT_EQ(ReadText(File), NewFileBytes("[Lumb]\nTempPath=/t/\n"));
   // Someone else changes the file: the next write reads it again first.
   WriteText(File, "[Lumb]\nTempPath=/t/\nAdded=1\n");
   ini.WriteString(u"Lumb", u"TempPath", u"/u/");

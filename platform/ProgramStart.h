@@ -15,7 +15,8 @@ std::vector<std::u16string> SplitCommandLine(std::u16string_view parameters);
 // the inherited working folder: a file starting with "#!" or the ELF magic gets
 // the owner execute bit and runs with the split parameters; a file starting
 // with "MZ" runs as `wine FILE ARGS...` when wine is on PATH; anything else is
-// opened with `xdg-open FILE`. Failures are not reported, as with the shell.
+// opened with `xdg-open FILE`. On Windows the shell starts it (ShellExecuteW,
+// no verb, SW_SHOWDEFAULT). Failures are not reported, as with the shell.
 void StartProgram(std::u16string_view file, std::u16string_view parameters);
 
 }  // namespace platform

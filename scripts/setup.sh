@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need.
+# Installs the Debian packages the build, the tests and the demo need; with
+# the argument "windows" also those of the Windows build (cross compiler, Wine,
+# NSIS, the tools that fetch Debian source packages).
 # As root it installs what is missing; as another user it prints the command.
 set -euo pipefail
 
@@ -11,6 +13,9 @@ packages=(
   libcli11-dev nlohmann-json3-dev libxxhash-dev libsodium-dev
   dpkg-dev file help2man man-db lintian desktop-file-utils
 )
+if [ "${1:-}" = windows ]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine64 nsis dpkg-dev autoconf automake libtool)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -28,7 +28,7 @@ TEST(PathHelpersTest, SplitFileNameTable) {
     SCOPED_TRACE(platform::ToUtf8(c.Path));
     std::u16string path = c.Path;
     const FileNameParts parts = SplitFileNameParts(path);
-    EXPECT_EQ(parts.Folder, c.Folder);
+    EXPECT_EQ(parts.Folder, platform::NormalizeSeparators(c.Folder));
     EXPECT_EQ(parts.First, c.First);
     EXPECT_EQ(parts.Middle, c.Middle);
     EXPECT_EQ(parts.Last, c.Last);
@@ -36,13 +36,16 @@ TEST(PathHelpersTest, SplitFileNameTable) {
 
     path = c.Path;
     const SplitName name = SplitFileName(path);
-    EXPECT_EQ(name.Folder, c.Folder);
+    EXPECT_EQ(name.Folder, platform::NormalizeSeparators(c.Folder));
     EXPECT_EQ(name.BaseName, c.BaseName);
     EXPECT_EQ(name.Extension, c.Last);
   }
 }
 
 TEST(PathHelpersTest, HomeAndTempFoldersEndInOneSeparator) {
+#ifdef _WIN32
+  GTEST_SKIP() << "HOME, TMPDIR and /tmp are the Linux sources of these folders";
+#endif
   using Value = std::optional<std::string>;
   struct Case {
     Value Home, Temp, Tmpdir;

@@ -14,7 +14,7 @@ namespace {
 TEST(UserFoldersTest, SettingsOrTheUsersFolders) {
   TempDir dir;
   ScopedEnvironment environment;
-  environment.Set("HOME", "/home/u");
+  environment.SetHomeFolder("/home/u");
   environment.Set("TEMP", "/var/tmp");
   const std::filesystem::path ini = dir.Path() / "Vyr7.prog.ini";
   std::ofstream(ini) << "[Tavra7]\nHomePath=/srv/home\nTempPath=C:\\Temp\\\n"
@@ -33,8 +33,8 @@ TEST(UserFoldersTest, SettingsOrTheUsersFolders) {
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::ToUtf8(c.Section));
     const UserFolders folders = DeriveUserFolders(settings, c.Section, c.Family);
-    EXPECT_EQ(folders.Home, c.Home);
-    EXPECT_EQ(folders.Temp, c.Temp);
+    EXPECT_EQ(folders.Home, platform::NormalizeSeparators(c.Home));
+    EXPECT_EQ(folders.Temp, platform::NormalizeSeparators(c.Temp));
   }
 }
 

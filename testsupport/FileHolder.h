@@ -2,6 +2,8 @@
 // it open, mapping it, or executing it (the file must then be a program that
 // keeps running with the given arguments, a copy of sleep for one). For tests
 // of the in-use rule. The constructor returns once the child uses the file.
+// On Windows, where a handle of any process keeps a file in use, the test's
+// own process holds it open or mapped; only Execute starts a child.
 #pragma once
 
 #include <sys/types.h>
@@ -9,6 +11,16 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+// A program that runs until it is killed, with the arguments that make it do
+// so: a copy of it is what the tests run for FileHolder::Use::Execute.
+// /bin/sleep on Linux; on Windows the test program itself, which sleeps from
+// its start when FileHolder runs it.
+struct SleeperProgram {
+  std::filesystem::path File;
+  std::vector<std::string> Arguments;
+};
+SleeperProgram Sleeper();
 
 class FileHolder {
  public:
@@ -22,10 +34,14 @@ class FileHolder {
   FileHolder(const FileHolder&) = delete;
   FileHolder& operator=(const FileHolder&) = delete;
 
-  pid_t Pid() const { return Child; }
-
  private:
-  void Stop();  // kills and reaps the child
+  void Stop();  // kills and reaps the child, closes what was held
 
+#ifdef _WIN32
+  void* File = nullptr;     // HANDLE of the file held open or mapped
+  void* View = nullptr;     // the mapped view
+  void* Process = nullptr;  // HANDLE of the started program
+#else
   pid_t Child = -1;
+#endif
 };

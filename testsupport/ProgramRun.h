@@ -39,17 +39,31 @@ class ProgramRun {
     std::filesystem::path StandardError;  // created or truncated
   };
 
-  // Standard input is /dev/null. Started() tells whether the start succeeded.
+  // Standard input (and on Windows standard output) is the null device.
+  // Started() tells whether the start succeeded.
   ProgramRun(const std::filesystem::path& program, const Setup& setup);
   ~ProgramRun();
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;
 
-  bool Started() const { return Child > 0; }
-  // The wait status once the program has ended by itself, polled up to kPollLimit.
+#ifdef _WIN32
+  bool Started() const {
+    return Process != nullptr;
+  }
+#else
+  bool Started() const {
+    return Child > 0;
+  }
+#endif
+  // Once the program has ended by itself, polled up to kPollLimit: the wait
+  // status on Linux, the exit code on Windows.
   std::optional<int> WaitForExit();
 
  private:
+#ifdef _WIN32
+  void* Process = nullptr;  // HANDLE of the started program
+#else
   pid_t Child = -1;
+#endif
   std::optional<int> ExitStatus;
 };

@@ -3,6 +3,7 @@
 // so not for tests that run threads.
 #pragma once
 
+#include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -21,6 +22,9 @@ class ScopedEnvironment {
 
   // nullopt unsets the variable.
   void Set(const std::string& name, const std::optional<std::string>& value);
+  // The variables the user's home folder comes from: HOME on Linux, HOMEDRIVE
+  // and HOMEPATH on Windows.
+  void SetHomeFolder(const std::filesystem::path& folder);
 
  private:
   std::map<std::string, std::optional<std::string>> Saved;  // first old value of each

@@ -1,16 +1,29 @@
 #include "TempDir.h"
 
-#include <stdlib.h>
-
+#include <random>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include "Text.h"
 
+// A new folder under a random name: create_directory reports whether this call
+// made it, so no other test can have it.
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vyr-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  Root = pattern;
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  const std::filesystem::path parent = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate = parent / ("vyr-test-" + std::to_string(random()));
+    std::error_code error;
+    if (std::filesystem::create_directory(candidate, error)) {
+      std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace, error);
+      Root = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("no fresh temporary folder could be made");
 }
 
 TempDir::~TempDir() {

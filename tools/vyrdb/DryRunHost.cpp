@@ -1,8 +1,5 @@
 #include "DryRunHost.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -155,16 +152,16 @@ bool DryRunHost::ForceFolders(std::u16string_view path) {
 bool DryRunHost::ForceTempFolder(std::u16string_view path) {
   const std::string key = PathKey(path);
   if (Folders.contains(key)) return true;
-  struct stat status {};
-  if (lstat(key.c_str(), &status) == 0) {
-    if (S_ISLNK(status.st_mode)) {
-      Record("would refuse the temporary folder " + Utf8(path) + ": it is a symlink");
-      return false;
-    }
-    if (S_ISDIR(status.st_mode) && status.st_uid != geteuid()) {
-      Record("would refuse the temporary folder " + Utf8(path) + ": it belongs to another user");
-      return false;
-    }
+  fs::path folder = platform::ToPath(path).lexically_normal();
+  if (!folder.has_filename()) folder = folder.parent_path();  // the link itself, not its target
+  std::error_code error;
+  if (fs::is_symlink(fs::symlink_status(folder, error))) {
+    Record("would refuse the temporary folder " + Utf8(path) + ": it is a symlink");
+    return false;
+  }
+  if (platform::IsUnsafeTempFolder(path)) {  // not a symlink: another user's folder
+    Record("would refuse the temporary folder " + Utf8(path) + ": it belongs to another user");
+    return false;
   }
   return ForceFolders(path);
 }

@@ -2,12 +2,19 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "Environment.h"
 #include "VyrdbApp.h"
 
 int main(int argc, char** argv) {
   platform::SetInvocationPath(argv[0]);
+  std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
   std::ostream* progress = isatty(STDERR_FILENO) ? &std::cerr : nullptr;
-  return RunVyrdb(argc, argv, std::cout, std::cerr, progress);
+  return RunVyrdb(static_cast<int>(arguments.size()), pointers.data(), std::cout, std::cerr,
+                  progress);
 }

@@ -1,5 +1,3 @@
-#include "FileHolder.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -8,6 +6,8 @@
 
 #include <cerrno>
 #include <stdexcept>
+
+#include "FileHolder.h"
 
 namespace {
 
@@ -42,6 +42,10 @@ namespace {
 }
 
 }  // namespace
+
+SleeperProgram Sleeper() {
+  return {"/bin/sleep", {"1000"}};
+}
 
 FileHolder::FileHolder(const std::filesystem::path& file, Use use,
                        const std::vector<std::string>& arguments) {

@@ -1,10 +1,10 @@
-#include "ProgramRun.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "ProgramRun.h"
 
 extern char** environ;
 

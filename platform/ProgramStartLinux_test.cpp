@@ -1,5 +1,3 @@
-#include "ProgramStart.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "ProgramStart.h"
 #include "ScopedEnvironment.h"
 #include "TempDir.h"
 #include "TestFiles.h"

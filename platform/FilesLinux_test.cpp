@@ -1,0 +1,122 @@
+// Files on Linux: symlinks, mode bits, owners, and the in-use rule found from
+// /proc, which follows the file and not its name.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "FileHolder.h"
+#include "Files.h"
+#include "PlatformError.h"
+#include "TempDir.h"
+#include "TestFiles.h"
+#include "Text.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+std::u16string U(const fs::path& path) {
+  return FromPath(path);
+}
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat info {};
+  stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+class FilesLinuxTest : public ::testing::Test {
+ protected:
+  TempDir Dir;
+  fs::path P(const std::string& name) const { return Dir.Path() / name; }
+};
+
+TEST_F(FilesLinuxTest, ASymlinkToAFileIsAFile) {
+  WriteText(P("file"), "x");
+  fs::create_symlink(P("file"), P("link"));
+  EXPECT_TRUE(FileExists(U(P("link"))));
+  EXPECT_FALSE(FolderExists(U(P("link"))));
+}
+
+TEST_F(FilesLinuxTest, ForceFoldersMakesAllParentsPrivate) {
+  const fs::path deep = P("one/two/three");
+  ASSERT_TRUE(ForceFolders(U(deep) + u"/"));
+  for (const fs::path& folder : {P("one"), P("one/two"), deep}) {
+    EXPECT_EQ(ModeOf(folder) & 077, 0u) << folder;
+  }
+}
+
+TEST_F(FilesLinuxTest, ForceTempFolderRefusesSymlinkAndForeignFolder) {
+  ASSERT_TRUE(ForceTempFolder(U(P("own/temp"))));
+
+  fs::create_directory(P("target"));
+  fs::create_directory_symlink(P("target"), P("link"));
+  EXPECT_TRUE(ForceFolders(U(P("link")))) << "ForceFolders follows the link";
+  EXPECT_FALSE(ForceTempFolder(U(P("link"))));
+  EXPECT_FALSE(ForceTempFolder(U(P("link")) + u"/"));
+  EXPECT_TRUE(ForceTempFolder(U(P("link/inner")))) << "only the last component is checked";
+  fs::create_directory_symlink(P("nowhere"), P("dangling"));
+  EXPECT_FALSE(ForceTempFolder(U(P("dangling"))));
+  EXPECT_FALSE(fs::exists(P("nowhere"))) << "nothing is made through the link";
+
+  // Unsafe: exists as a symlink or belongs to another user. Missing is not.
+  EXPECT_TRUE(IsUnsafeTempFolder(U(P("link")) + u"/"));
+  EXPECT_TRUE(IsUnsafeTempFolder(U(P("dangling"))));
+  EXPECT_FALSE(IsUnsafeTempFolder(U(P("own/temp"))));
+  EXPECT_FALSE(IsUnsafeTempFolder(U(P("missing"))));
+  EXPECT_FALSE(IsUnsafeTempFolder(u""));
+
+  if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  fs::create_directory(P("foreign"));
+  ASSERT_EQ(chown(P("foreign").c_str(), 65534, 65534), 0);
+  EXPECT_TRUE(IsUnsafeTempFolder(U(P("foreign"))));
+  EXPECT_FALSE(ForceTempFolder(U(P("foreign"))));
+}
+
+TEST_F(FilesLinuxTest, InUseFollowsTheFileNotItsName) {
+  WriteText(P("old"), "held");
+  FileHolder holder(P("old"), FileHolder::Use::Open);
+  fs::rename(P("old"), P("renamed"));
+  WriteText(P("old"), "a new file under the old name");
+  EXPECT_TRUE(IsFileInUse(U(P("renamed"))));
+  EXPECT_FALSE(IsFileInUse(U(P("old"))));
+  EXPECT_TRUE(RemoveFile(U(P("old"))));
+}
+
+TEST_F(FilesLinuxTest, SaveFileAtomicallyKeepsTheOldModeOrGivesTheUsualOne) {
+  const std::vector<std::uint8_t> bytes{'x'};
+  SaveFileAtomically(U(P("new.bin")), bytes);
+  EXPECT_EQ(ModeOf(P("new.bin")), 0644u);
+  WriteText(P("old.bin"), "old");
+  fs::permissions(P("old.bin"), fs::perms::owner_read | fs::perms::owner_write);
+  SaveFileAtomically(U(P("old.bin")), bytes);
+  EXPECT_EQ(ModeOf(P("old.bin")), 0600u) << "the old file's mode is kept";
+}
+
+TEST_F(FilesLinuxTest, SaveFileAtomicallyFailureGivesTheSystemsReason) {
+  fs::create_directory(P("folder"));
+  WriteText(P("file"), "kept");
+  struct Case {
+    fs::path Target;
+    std::string Reason;
+  } cases[] = {
+      {P("folder"), "Is a directory"},
+      {P("file/below"), "Not a directory"},
+      {P("missing/file"), "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Target);
+    try {
+      SaveFileAtomically(U(c.Target), std::vector<std::uint8_t>{'x'});
+      ADD_FAILURE() << "no error raised";
+    } catch (const PlatformError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "Cannot create file \"" + c.Target.string() + "\". " + c.Reason);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// Files and folders on Windows: the wide file API; a file that a running
+// program executes or another process holds open cannot be deleted, by the
+// system's own rule; saves through a temporary file moved over the target.
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "Files.h"
+#include "PlatformError.h"
+#include "Text.h"
+#include "WindowsApi.h"
+
+namespace platform {
+
+namespace {
+
+std::wstring NativePath(std::u16string_view path) {
+  const std::u16string normalized = NormalizeSeparators(path);
+  return std::wstring(normalized.begin(), normalized.end());
+}
+
+DWORD AttributesOf(std::u16string_view path) {
+  return path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(NativePath(path).c_str());
+}
+
+// The system's text for an error, without the trailing blanks, line breaks and
+// full stop, as the file-creation message puts its own after it.
+std::string ErrorText(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::u16string text(buffer, buffer + length);
+  LocalFree(buffer);
+  while (!text.empty() && (text.back() <= u' ' || text.back() == u'.')) text.pop_back();
+  if (text.empty()) return "System error " + std::to_string(error);
+  return ToUtf8(text);
+}
+
+// A name for the temporary file beside the target; the random part keeps two
+// saves of the same file apart.
+std::wstring TemporaryNameFor(const std::wstring& target) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  const std::size_t slash = target.rfind(L'\\');
+  const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
+  const std::wstring name = slash == std::wstring::npos ? target : target.substr(slash + 1);
+  return folder + L"~" + name + L"." + std::to_wstring(random() % 1000000000) + L".tmp";
+}
+
+// Closes the handle it holds and deletes the temporary file unless released:
+// every failure path of SaveFileAtomically leaves nothing behind.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::wstring name) : Name(std::move(name)) {
+    Handle = CreateFileW(Name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+    if (Handle == INVALID_HANDLE_VALUE) Name.clear();
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (Handle != INVALID_HANDLE_VALUE) CloseHandle(Handle);
+    if (!Name.empty()) DeleteFileW(Name.c_str());
+  }
+
+  bool IsOpen() const { return Handle != INVALID_HANDLE_VALUE; }
+  const std::wstring& Path() const { return Name; }
+  bool WriteAll(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
+      DWORD written = 0;
+      if (!WriteFile(Handle, bytes.data(), chunk, &written, nullptr)) return false;
+      bytes = bytes.subspan(written);
+    }
+    return true;
+  }
+  // Flushes and closes; false (GetLastError set) when either fails.
+  bool Close() {
+    const HANDLE handle = Handle;
+    Handle = INVALID_HANDLE_VALUE;
+    const bool flushed = FlushFileBuffers(handle) != 0;
+    return CloseHandle(handle) != 0 && flushed;
+  }
+  // The file now lives under another name: nothing to delete.
+  void Release() { Name.clear(); }
+
+ private:
+  std::wstring Name;
+  HANDLE Handle = INVALID_HANDLE_VALUE;
+};
+
+}  // namespace
+
+bool FolderExists(std::u16string_view path) {
+  const DWORD attributes = AttributesOf(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool FileExists(std::u16string_view path) {
+  const DWORD attributes = AttributesOf(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool ForceFolders(std::u16string_view path) {
+  if (path.empty()) return false;
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(NativePath(path)), error);
+  return FolderExists(path);
+}
+
+// TEMP is the user's own on Windows; a folder that is a link (a junction or a
+// symbolic link) to somewhere else still does not count as one made here.
+bool IsUnsafeTempFolder(std::u16string_view path) {
+  std::wstring target = NativePath(path);
+  while (target.size() > 3 && target.back() == L'\\') target.pop_back();
+  if (target.empty()) return false;
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool ForceTempFolder(std::u16string_view path) {
+  if (IsUnsafeTempFolder(path) || !ForceFolders(path)) return false;
+  return !IsUnsafeTempFolder(path);
+}
+
+// A file that a running program executes, or that another process holds open
+// without letting it be deleted, cannot be opened for deletion: the system
+// itself answers, no process is looked at.
+bool IsFileInUse(std::u16string_view path) {
+  if (!FileExists(path)) return false;
+  const HANDLE handle = CreateFileW(NativePath(path).c_str(), DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+  }
+  CloseHandle(handle);
+  return false;
+}
+
+bool RemoveFile(std::u16string_view path) {
+  return !path.empty() && DeleteFileW(NativePath(path).c_str()) != 0;
+}
+
+void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes) {
+  const std::wstring target = NativePath(path);
+  const auto fail = [&](DWORD error) {
+    throw PlatformError("Cannot create file \"" + ToUtf8(path) + "\". " + ErrorText(error));
+  };
+  if (target.empty() || target.back() == L'\\' || FolderExists(path)) fail(ERROR_ACCESS_DENIED);
+
+  TemporaryFile temporary(TemporaryNameFor(target));
+  if (!temporary.IsOpen()) fail(GetLastError());
+  if (!temporary.WriteAll(bytes) || !temporary.Close()) fail(GetLastError());
+  if (!MoveFileExW(temporary.Path().c_str(), target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    fail(GetLastError());
+  }
+  temporary.Release();
+}
+
+}  // namespace platform

@@ -1,9 +1,14 @@
 // Files on Linux: symlinks, mode bits, owners, and the in-use rule found from
 // /proc, which follows the file and not its name.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 
 #include "FileHolder.h"
@@ -26,6 +31,14 @@ mode_t ModeOf(const fs::path& path) {
   struct stat info {};
   stat(path.c_str(), &info);
   return info.st_mode & 07777;
+}
+
+// Names in the folder, to see that an interrupted save leaves no file.
+std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 class FilesLinuxTest : public ::testing::Test {
@@ -116,6 +129,73 @@ TEST_F(FilesLinuxTest, SaveFileAtomicallyFailureGivesTheSystemsReason) {
       EXPECT_EQ(std::string(error.what()),
                 "Cannot create file \"" + c.Target.string() + "\". " + c.Reason);
     }
+  }
+}
+
+TEST_F(FilesLinuxTest, LeftTemporaryFilesAreOursOldAndPlain) {
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  const auto plant = [&](const std::string& name) {
+    WriteText(P(name), "left");
+    fs::last_write_time(P(name), old);
+  };
+  plant(".a.vyrsave-AAAAAA");
+  plant(".Lumb.Loader.exe.vyrsave-x1y2z3");
+  plant(".a.vyrsave-AAAAA");  // resembles it
+  plant(".a.AAAAAA");         // the older naming
+  plant("a.vyrsave-AAAAAA");  // not hidden
+  WriteText(P(".fresh.vyrsave-BBBBBB"), "a save under way");
+  fs::create_directory(P(".folder.vyrsave-CCCCCC"));
+  fs::create_symlink(P(".a.vyrsave-AAAAAA"), P(".link.vyrsave-DDDDDD"));
+  std::vector<std::string> expected{".Lumb.Loader.exe.vyrsave-x1y2z3", ".a.vyrsave-AAAAAA"};
+  if (geteuid() == 0) {
+    plant(".foreign.vyrsave-EEEEEE");
+    ASSERT_EQ(lchown(P(".foreign.vyrsave-EEEEEE").c_str(), 65534, 65534), 0);
+  }
+
+  const auto before = std::chrono::system_clock::now() - std::chrono::seconds(2);
+  std::vector<std::string> found;
+  for (const std::u16string& path : FindLeftTemporaryFiles(U(Dir.Path()), before)) {
+    found.push_back(ToPath(path).filename());
+    EXPECT_EQ(ToPath(path).parent_path(), Dir.Path());
+  }
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(FindLeftTemporaryFiles(U(Dir.Path()) + u"/", before).size(), expected.size());
+  EXPECT_TRUE(FindLeftTemporaryFiles(U(P("missing")), before).empty());
+}
+
+// A process killed while it writes a save leaves no file of its own: the bytes
+// go to an unnamed file, which vanishes with the process.
+TEST_F(FilesLinuxTest, AProcessKilledInTheMiddleOfASaveLeavesNothing) {
+  const int probe = open(Dir.Path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (probe < 0) GTEST_SKIP() << "this file system offers no unnamed files";
+  close(probe);
+
+  const fs::path target = P("Lumb.Loader.exe");
+  const std::vector<std::uint8_t> bytes(64u << 20, 0x5A);
+  const pid_t saver = fork();
+  ASSERT_GE(saver, 0);
+  if (saver == 0) {
+    for (;;) SaveFileAtomically(U(target), bytes);
+  }
+  // Kill it while it writes: as soon as it holds a file of the folder open.
+  const fs::path descriptors = "/proc/" + std::to_string(saver) + "/fd";
+  bool writing = false;
+  for (int attempt = 0; attempt < 20000 && !writing; ++attempt) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+      const std::string file = fs::read_symlink(entry.path(), error).string();
+      writing = writing || file.starts_with(Dir.Path().string());
+    }
+    if (!writing) usleep(100);
+  }
+  kill(saver, SIGKILL);
+  waitpid(saver, nullptr, 0);
+  ASSERT_TRUE(writing) << "the save was never seen writing";
+  const std::vector<std::string> left = Listing(Dir.Path());
+  EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"Lumb.Loader.exe"});
+  if (fs::exists(target)) {
+    EXPECT_EQ(fs::file_size(target), bytes.size()) << "never a torn file";
   }
 }
 

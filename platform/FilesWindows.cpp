@@ -38,14 +38,19 @@ std::string ErrorText(DWORD error) {
   return ToUtf8(text);
 }
 
-// A name for the temporary file beside the target; the random part keeps two
-// saves of the same file apart.
+// The temporary file beside the target, of the save's pattern: "." + the
+// target's name + the mark + six letters or digits.
 std::wstring TemporaryNameFor(const std::wstring& target) {
   static thread_local std::mt19937_64 random{std::random_device{}()};
+  constexpr std::wstring_view kAlphabet =
+      L"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   const std::size_t slash = target.rfind(L'\\');
   const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
   const std::wstring name = slash == std::wstring::npos ? target : target.substr(slash + 1);
-  return folder + L"~" + name + L"." + std::to_wstring(random() % 1000000000) + L".tmp";
+  std::wstring temporary = folder + L"." + name;
+  temporary.append(kSaveTemporaryMark.begin(), kSaveTemporaryMark.end());
+  for (int i = 0; i < 6; ++i) temporary += kAlphabet[random() % kAlphabet.size()];
+  return temporary;
 }
 
 // Closes the handle it holds and deletes the temporary file unless released:
@@ -159,6 +164,29 @@ void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> 
     fail(GetLastError());
   }
   temporary.Release();
+}
+
+std::vector<std::u16string> FindLeftTemporaryFiles(std::u16string_view folder,
+                                                   std::chrono::system_clock::time_point before) {
+  std::u16string prefix = NormalizeSeparators(folder);
+  AppendSeparatorIfMissing(prefix);
+  // The limit on the file times' own clock.
+  const auto limit = std::filesystem::file_time_type::clock::now() -
+                     std::chrono::duration_cast<std::filesystem::file_time_type::duration>(
+                         std::chrono::system_clock::now() - before);
+  std::vector<std::u16string> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(ToPath(prefix), error)) {
+    const std::u16string name = FromPath(entry.path().filename());
+    std::error_code entryError;
+    if (!IsSaveTemporaryName(name) || entry.is_symlink(entryError) ||
+        !entry.is_regular_file(entryError)) {
+      continue;
+    }
+    const auto changed = entry.last_write_time(entryError);
+    if (!entryError && changed < limit) found.push_back(prefix + name);
+  }
+  return found;
 }
 
 }  // namespace platform

@@ -46,7 +46,12 @@ void BootstrapHost::WriteDatabaseList(std::u16string_view path, const TOptionsDb
   list.Write(path);
 }
 
-BootstrapRun::BootstrapRun(BootstrapHost& host) : Host(host) {
+bool BootstrapHost::HoldsDatabaseList(std::u16string_view path, const TOptionsDb& list) {
+  return list.IsWrittenAt(path);
+}
+
+BootstrapRun::BootstrapRun(BootstrapHost& host, Questions questions) : Host(host) {
+  if (questions == Questions::Certain) Look.StartLook();
   Host.RunLook = &Look;
 }
 

@@ -60,6 +60,8 @@ class BootstrapHost {
                                   std::u16string_view key, std::u16string_view value);
   // Writes the child database list (TOptionsDb::Write); raises as above.
   virtual void WriteDatabaseList(std::u16string_view path, const TOptionsDb& list);
+  // True when the file already holds exactly what WriteDatabaseList would write.
+  virtual bool HoldsDatabaseList(std::u16string_view path, const TOptionsDb& list);
 
   // Told of each file a warm start keeps as it is because the extraction
   // manifest vouches for it. Nothing by default; the admin tool's check
@@ -83,9 +85,11 @@ class BootstrapHost {
 // One bootstrap run on a host, from construction to destruction: its in-use
 // questions are answered from one look at the running processes, taken at the
 // first question, so the start costs the same however many processes run.
+// A run that is sure to ask has the look taken at once, beside its own work.
 class BootstrapRun {
  public:
-  explicit BootstrapRun(BootstrapHost& host);
+  enum class Questions { WhenAsked, Certain };
+  explicit BootstrapRun(BootstrapHost& host, Questions questions = Questions::WhenAsked);
   ~BootstrapRun();
   BootstrapRun(const BootstrapRun&) = delete;
   BootstrapRun& operator=(const BootstrapRun&) = delete;

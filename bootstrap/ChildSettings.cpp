@@ -13,6 +13,9 @@ void WriteChildTempPath(BootstrapHost& host, std::u16string_view homeDir,
 void RewriteChildDatabaseList(BootstrapHost& host, std::u16string_view homeDir,
                               const TOptionsDb& databases) {
   const std::u16string path = std::u16string(homeDir) + u"Lumb.db.ini";
+  // Deleting asks whether the file is in use, a look at every process: a list
+  // that is already as it would be written is left alone.
+  if (host.HoldsDatabaseList(path, databases)) return;
   if (host.FileExists(path)) host.RemoveFile(path);
   host.WriteDatabaseList(path, databases);
 }

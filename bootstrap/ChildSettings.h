@@ -14,6 +14,7 @@ void WriteChildTempPath(BootstrapHost& host, std::u16string_view homeDir,
                         std::u16string_view section, std::u16string_view tempDir);
 
 // Deletes "Lumb.db.ini" when it is there (a failed deletion is ignored), then
-// writes the list anew. Raises platform::PlatformError when it cannot write.
+// writes the list anew; a file that already holds exactly that list stays. Raises
+// platform::PlatformError when it cannot write.
 void RewriteChildDatabaseList(BootstrapHost& host, std::u16string_view homeDir,
                               const TOptionsDb& databases);

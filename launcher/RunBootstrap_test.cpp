@@ -4,6 +4,7 @@
 #include "RunBootstrap.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -53,6 +54,10 @@ class RecordingHost : public BootstrapHost {
     Starts.push_back({std::u16string(file), std::u16string(parameters), open});
     Log("start " + Name(file));
   }
+  bool IsFileInUse(std::u16string_view path) override {
+    ++InUseQuestions;
+    return BootstrapHost::IsFileInUse(path);
+  }
   bool RemoveFile(std::u16string_view path) override {
     const bool removed = BootstrapHost::RemoveFile(path);
     Log((removed ? "remove " : "keep ") + Name(path));
@@ -73,6 +78,7 @@ class RecordingHost : public BootstrapHost {
   }
 
   std::vector<std::string> Events;
+  int InUseQuestions = 0;  // deletions ask too, and show as "remove" or "keep"
   std::vector<Start> Starts;
   std::vector<fs::path> DatabaseFiles;  // checked to be closed when a program starts
 
@@ -281,6 +287,42 @@ TEST_F(RunBootstrapTest, DatabaseThatDoesNotOpenIsPassedOver) {
 
     EXPECT_TRUE(Run(u"Start"));
     EXPECT_EQ(ReadText(Home() / "Lumb.Lumb.exe"), "good Lumb.Lumb.exe");
+  }
+}
+
+TEST_F(RunBootstrapTest, WarmStartLeavesAnUnchangedChildListAloneAndReplacesAChangedOne) {
+  AddDatabase(u"RU_VYR", 1, AllPrograms("stored"));
+  ASSERT_TRUE(Run(u"Vyr6"));
+  const fs::path list = Home() / "Lumb.db.ini";
+  const std::string written = ReadText(list);
+  struct stat before {};
+  ASSERT_EQ(stat(list.c_str(), &before), 0);
+  Host.Events.clear();
+  Host.InUseQuestions = 0;
+
+  EXPECT_TRUE(Run(u"Vyr6"));
+
+  // Nothing deleted, nothing asked: the warm start looks at no process.
+  EXPECT_EQ(Host.Events, (std::vector<std::string>{"ini Lumb.prog.ini", "start Lumb.Lumx.exe"}));
+  EXPECT_EQ(Host.InUseQuestions, 0);
+  struct stat after {};
+  ASSERT_EQ(stat(list.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(ReadText(list), written);
+
+  const char* const changes[] = {"one more byte\n", ""};
+  for (const char* change : changes) {
+    SCOPED_TRACE(change);
+    WriteText(list, written.substr(0, written.size() - 1) + change);
+    Host.Events.clear();
+
+    EXPECT_TRUE(Run(u"Vyr6"));
+
+    EXPECT_EQ(Host.Events, (std::vector<std::string>{"ini Lumb.prog.ini", "remove Lumb.db.ini",
+                                                     "list Lumb.db.ini", "start Lumb.Lumx.exe"}));
+    EXPECT_EQ(ReadText(list), written);
   }
 }
 

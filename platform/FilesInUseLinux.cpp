@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <future>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -207,19 +208,36 @@ bool IsExecutedNow(const std::string& file) {
 
 }  // namespace
 
+// The look, or the background thread taking it; the future hands the result
+// over to the asking thread once.
 struct FilesInUse::Look {
+  std::future<std::vector<FileIdentity>> Pending;
   std::vector<FileIdentity> Files;  // sorted
+
+  const std::vector<FileIdentity>& Result() {
+    if (Pending.valid()) Files = Pending.get();
+    return Files;
+  }
 };
 
 FilesInUse::FilesInUse() = default;
 FilesInUse::~FilesInUse() = default;
 
+void FilesInUse::StartLook() {
+  if (Taken) return;
+  try {
+    Taken = std::make_unique<Look>(Look{std::async(std::launch::async, LookAtProcesses), {}});
+  } catch (const std::system_error&) {
+    // The first question takes the look.
+  }
+}
+
 bool FilesInUse::Uses(std::u16string_view path) {
   struct stat info {};
   if (path.empty() || stat(NativePath(path).c_str(), &info) != 0) return false;
-  if (!Taken) Taken = std::make_unique<Look>(Look{LookAtProcesses()});
-  return std::binary_search(Taken->Files.begin(), Taken->Files.end(),
-                            FileIdentity{info.st_dev, info.st_ino});
+  if (!Taken) Taken = std::make_unique<Look>(Look{{}, LookAtProcesses()});
+  const std::vector<FileIdentity>& files = Taken->Result();
+  return std::binary_search(files.begin(), files.end(), FileIdentity{info.st_dev, info.st_ino});
 }
 
 bool FilesInUse::Remove(std::u16string_view path) {

@@ -61,4 +61,21 @@ TEST_F(FilesInUseTest, AFileInUseWhenTheLookWasTakenIsNotDeleted) {
   EXPECT_FALSE(look.Remove(U(P("asked first")))) << "a missing file is not deleted";
 }
 
+TEST_F(FilesInUseTest, ALookStartedAheadAnswersLikeOneTakenAtTheQuestion) {
+  FileHolder holder(P("data"), FileHolder::Use::Map);
+  FilesInUse look;
+  look.StartLook();
+  look.StartLook();  // one look, however often started
+  EXPECT_TRUE(look.Uses(U(P("data"))));
+  EXPECT_FALSE(look.Uses(U(P("asked first"))));
+  FileHolder later(P("asked first"), FileHolder::Use::Open);
+  EXPECT_FALSE(look.Uses(U(P("asked first")))) << "taken into use after the look";
+  EXPECT_FALSE(look.Remove(U(P("data"))));
+}
+
+TEST_F(FilesInUseTest, ALookStartedAndNeverAskedEndsWithItsObject) {
+  FilesInUse look;
+  look.StartLook();
+}
+
 }  // namespace

@@ -22,6 +22,15 @@ std::optional<std::vector<std::uint8_t>> ReadBytes(std::u16string_view path) {
   return ReadFileBytes(path);
 }
 
+// Sets every value in order; false, with nothing set, when one would not read back.
+bool SetAll(ProfileText& text, std::span<const ProfileFile::KeyValue> values) {
+  for (const ProfileFile::KeyValue& value : values) {
+    if (!text.ReadsBack(value.Section, value.Key, value.Value)) return false;
+  }
+  for (const ProfileFile::KeyValue& value : values) text.Set(value.Section, value.Key, value.Value);
+  return true;
+}
+
 }  // namespace
 
 ProfileFile::ProfileFile(std::u16string path) : FilePath(std::move(path)) {
@@ -49,16 +58,20 @@ void ProfileFile::WriteStrings(std::span<const KeyValue> values) {
   std::optional<std::vector<std::uint8_t>> bytes = ReadBytes(FilePath);
   if (!bytes) fail();
   ProfileText edited = bytes->empty() ? ProfileText() : ProfileText(std::move(*bytes));
-  for (const KeyValue& value : values) {
-    if (!edited.ReadsBack(value.Section, value.Key, value.Value)) fail();
-  }
-  for (const KeyValue& value : values) edited.Set(value.Section, value.Key, value.Value);
+  if (!SetAll(edited, values)) fail();
   try {
     SaveFileAtomically(FilePath, edited.Bytes());
   } catch (const PlatformError&) {
     fail();
   }
   Text = std::move(edited);
+}
+
+std::optional<std::vector<std::uint8_t>> ProfileFile::NewFileBytes(
+    std::span<const KeyValue> values) {
+  ProfileText created;
+  if (!SetAll(created, values)) return std::nullopt;
+  return created.Bytes();
 }
 
 }  // namespace platform

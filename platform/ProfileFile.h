@@ -6,6 +6,8 @@
 // leaves every other byte as it was. Not thread-safe.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,6 +48,10 @@ class ProfileFile {
   // WriteString for several keys at once, in order, with one read and one
   // save: either all of them are written or, on failure, none.
   void WriteStrings(std::span<const KeyValue> values);
+
+  // The bytes WriteStrings would save into a new (missing or empty) file;
+  // nothing when a value would not read back, where WriteStrings raises.
+  static std::optional<std::vector<std::uint8_t>> NewFileBytes(std::span<const KeyValue> values);
 
   const std::u16string& Path() const { return FilePath; }
 

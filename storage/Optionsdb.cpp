@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "Files.h"
 #include "ProfileFile.h"
 #include "Text.h"
 
@@ -58,7 +59,7 @@ void TOptionsDb::Read() {
   }
 }
 
-void TOptionsDb::Write(std::u16string_view path) const {
+std::vector<platform::ProfileFile::KeyValue> TOptionsDb::ChildValues() const {
   std::vector<platform::ProfileFile::KeyValue> values;
   for (const DbEntry& entry : Entries) {
     values.push_back(
@@ -67,6 +68,17 @@ void TOptionsDb::Write(std::u16string_view path) const {
     values.push_back({entry.Name, u"PathUpd",
                       entry.PathUpd.empty() ? BaseFolder + Folder(u"Upd") : entry.PathUpd});
   }
+  return values;
+}
+
+void TOptionsDb::Write(std::u16string_view path) const {
   // One read and one save for the whole list.
-  platform::ProfileFile(std::u16string(path)).WriteStrings(values);
+  platform::ProfileFile(std::u16string(path)).WriteStrings(ChildValues());
+}
+
+bool TOptionsDb::IsWrittenAt(std::u16string_view path) const {
+  const std::optional<std::vector<std::uint8_t>> wanted =
+      platform::ProfileFile::NewFileBytes(ChildValues());
+  const std::optional<std::vector<std::uint8_t>> held = platform::ReadFileBytes(path);
+  return wanted && held && *wanted == *held;
 }

@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Mlist.h"
+#include "ProfileFile.h"
 
 struct DbEntry {
   std::u16string Name;     // section name = database name (at most 31 units)
@@ -30,9 +32,13 @@ class TOptionsDb {
   // Writes the child database list to path ("PathDb", "PathUpd" per entry).
   // Raises platform::PlatformError "Unable to write to <path>" on failure.
   void Write(std::u16string_view path) const;
+  // True when the file at path already holds exactly the bytes Write leaves
+  // in a new file there, so that rewriting it would change nothing.
+  bool IsWrittenAt(std::u16string_view path) const;
 
  private:
   void Read();
+  std::vector<platform::ProfileFile::KeyValue> ChildValues() const;
 
   std::deque<DbEntry> Entries;  // owns what List points at
   TMList<DbEntry> List;

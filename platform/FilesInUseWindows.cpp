@@ -11,6 +11,8 @@ struct FilesInUse::Look {};
 FilesInUse::FilesInUse() = default;
 FilesInUse::~FilesInUse() = default;
 
+void FilesInUse::StartLook() {}
+
 bool FilesInUse::Uses(std::u16string_view path) {
   return IsFileInUse(path);
 }

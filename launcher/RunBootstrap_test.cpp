@@ -4,7 +4,6 @@
 #include "RunBootstrap.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -295,8 +294,9 @@ TEST_F(RunBootstrapTest, WarmStartLeavesAnUnchangedChildListAloneAndReplacesACha
   ASSERT_TRUE(Run(u"Vyr6"));
   const fs::path list = Home() / "Lumb.db.ini";
   const std::string written = ReadText(list);
-  struct stat before {};
-  ASSERT_EQ(stat(list.c_str(), &before), 0);
+  // A second name for the file: a deleted and rewritten list would lose it.
+  fs::create_hard_link(list, Root.Path() / "list as it was");
+  const fs::file_time_type writtenAt = fs::last_write_time(list);
   Host.Events.clear();
   Host.InUseQuestions = 0;
 
@@ -305,11 +305,8 @@ TEST_F(RunBootstrapTest, WarmStartLeavesAnUnchangedChildListAloneAndReplacesACha
   // Nothing deleted, nothing asked: the warm start looks at no process.
   EXPECT_EQ(Host.Events, (std::vector<std::string>{"ini Lumb.prog.ini", "start Lumb.Lumx.exe"}));
   EXPECT_EQ(Host.InUseQuestions, 0);
-  struct stat after {};
-  ASSERT_EQ(stat(list.c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(fs::hard_link_count(list), 2u);
+  EXPECT_EQ(fs::last_write_time(list), writtenAt);
   EXPECT_EQ(ReadText(list), written);
 
   const char* const changes[] = {"one more byte\n", ""};

@@ -257,9 +257,9 @@ TEST_F(CheckCommandTest, AWarmStartKeepsWhatTheLastRunExtractedUnlessItChanged) 
   EXPECT_REPORTS(report, "would replace " + HomeFile("b.dll") + " (");
   EXPECT_REPORTS(report, "it would keep 2 files unchanged (warm start):\n  " +
                              HomeFile("Lumb.Lumb.exe") + "\n  " + HomeFile("a.dll") + "\n");
-  EXPECT_REPORTS(report, "it would write 4 files:\n  " + HomeFile("Lumb.prog.ini") + "\n  " +
-                             HomeFile("Lumb.db.ini") + "\n  " + HomeFile("b.dll") + "\n  " +
-                             HomeFile("Vyr.extracted") + "\n");
+  // The database list already holds what the run would write: it stays too.
+  EXPECT_REPORTS(report, "it would write 3 files:\n  " + HomeFile("Lumb.prog.ini") + "\n  " +
+                             HomeFile("b.dll") + "\n  " + HomeFile("Vyr.extracted") + "\n");
 
   // A first start keeps nothing.
   fs::remove_all(Home);

@@ -46,6 +46,8 @@ ProfileText::ProfileText(std::vector<std::uint8_t> bytes) : Content(std::move(by
     FileEncoding = TextEncoding::Utf16LeWithBom;
     TextBegin = std::size(kUtf16LeBom);
   }
+  // One slot per line break up front, so a large file is not moved while it is read.
+  Lines.reserve(static_cast<std::size_t>(std::count(Content.begin(), Content.end(), '\n')) + 1);
   ParseLines(TextBegin, TextEnd(), Lines);
   ResetIndex();
   for (const Line& line : Lines) {
@@ -159,6 +161,10 @@ std::u16string ProfileText::ValueOf(const Line& line) const {
 void ProfileText::ResetIndex() {
   Headers.clear();
   FirstHeader.clear();
+  const auto sections = std::count_if(
+      Lines.begin(), Lines.end(), [](const Line& line) { return line.Kind == LineKind::Section; });
+  Headers.reserve(static_cast<std::size_t>(sections));
+  FirstHeader.reserve(static_cast<std::size_t>(sections));
   for (std::size_t i = 0; i < Lines.size(); ++i) {
     if (Lines[i].Kind != LineKind::Section) continue;
     FirstHeader.try_emplace(FoldedText(Lines[i].Name), Headers.size());

@@ -465,8 +465,11 @@ TEST_F(RunBootstrapTest, UnsafeStoredNamesAreNeverWrittenAndTheLaunchGoesOn) {
   EXPECT_EQ(added, (std::set<std::string>{"home/Lumb.prog.ini", "home/Lumb.db.ini",
                                           "home/Lumb.Lumx.exe", "home/Lumb.LoaderX.exe",
                                           "home/Lumb.PrintX.exe", "home/Vyr.extracted"}));
-  EXPECT_FALSE(fs::exists("/x.dll"));
-  EXPECT_FALSE(fs::exists(Root.Path().parent_path() / "x.dll"));
+  // Outside the test's folder a file of that name may exist of its own: only
+  // the stored bytes would show an escape.
+  for (const fs::path& outside : {fs::path("/x.dll"), Root.Path().parent_path() / "x.dll"}) {
+    EXPECT_FALSE(fs::exists(outside) && ReadText(outside) == "escaped") << outside;
+  }
   EXPECT_EQ(Host.Starts.size(), 1u);
 }
 

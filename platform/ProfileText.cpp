@@ -114,48 +114,88 @@ bool ProfileText::ReadsBack(std::u16string_view section, std::u16string_view key
   return name.empty() || (name.front() != u'[' && name.front() != u';');
 }
 
+std::size_t ProfileText::FindUnit(std::size_t begin, std::size_t end, char16_t unit) const {
+  if (UnitSize() == 1) {
+    return static_cast<std::size_t>(std::find(Content.begin() + static_cast<std::ptrdiff_t>(begin),
+                                              Content.begin() + static_cast<std::ptrdiff_t>(end),
+                                              unit) -
+                                    Content.begin());
+  }
+  while (begin < end && UnitAt(begin) != unit) begin += 2;
+  return begin;
+}
+
+// Works on the units in the bytes: the marks and blanks looked for are ASCII,
+// which in UTF-8 never occurs inside the bytes of another character and
+// decodes alone, so the names found are those the decoded line holds.
 void ProfileText::ParseLines(std::size_t begin, std::size_t end, std::vector<Line>& lines) const {
   const std::size_t unit = UnitSize();
+  const auto trim = [&](std::size_t& first, std::size_t& last) {
+    while (first < last && IsBlank(UnitAt(first))) first += unit;
+    while (last > first && IsBlank(UnitAt(last - unit))) last -= unit;
+  };
   while (begin < end) {
-    std::size_t lineEnd = begin;
-    if (unit == 1) {
-      lineEnd = static_cast<std::size_t>(
-          std::find(Content.begin() + static_cast<std::ptrdiff_t>(begin),
-                    Content.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t{'\n'}) -
-          Content.begin());
-    } else {
-      while (lineEnd < end && UnitAt(lineEnd) != u'\n') lineEnd += unit;
-    }
+    std::size_t lineEnd = FindUnit(begin, end, u'\n');
     std::size_t contentEnd = lineEnd;
     if (lineEnd < end) {
       lineEnd += unit;
       if (contentEnd > begin && UnitAt(contentEnd - unit) == u'\r') contentEnd -= unit;
     }
-    Line line{begin, contentEnd, lineEnd, LineKind::Blank, {}};
-    const std::u16string text = Decode(begin, contentEnd);
-    const std::u16string_view trimmed = Trim(text);
-    if (trimmed.empty()) {
+    Line line{begin, contentEnd, lineEnd, 0, 0, LineKind::Blank};
+    std::size_t first = begin;
+    std::size_t last = contentEnd;
+    trim(first, last);
+    std::size_t nameBegin = first;
+    std::size_t nameEnd = first;
+    if (first == last) {
       // stays Blank
-    } else if (trimmed.front() == u'[') {
-      const std::u16string_view inner = trimmed.substr(1);
+    } else if (UnitAt(first) == u'[') {
       line.Kind = LineKind::Section;
-      line.Name = Trim(inner.substr(0, inner.find(u']')));
-    } else if (const std::size_t equals = trimmed.find(u'=');
-               equals != std::u16string_view::npos && trimmed.front() != u';') {
+      nameBegin = first + unit;
+      nameEnd = FindUnit(nameBegin, last, u']');
+    } else if (const std::size_t equals = FindUnit(first, last, u'=');
+               equals != last && UnitAt(first) != u';') {
       line.Kind = LineKind::Key;
-      line.Name = Trim(trimmed.substr(0, equals));
+      nameEnd = equals;
     } else {
       line.Kind = LineKind::Other;
     }
-    lines.push_back(std::move(line));
+    trim(nameBegin, nameEnd);
+    line.NameBegin = nameBegin - begin;
+    line.NameEnd = nameEnd - begin;
+    lines.push_back(line);
     begin = lineEnd;
   }
 }
 
+std::u16string ProfileText::NameOf(const Line& line) const {
+  return Decode(line.Begin + line.NameBegin, line.Begin + line.NameEnd);
+}
+
+bool ProfileText::NameIs(const Line& line, std::u16string_view name) const {
+  const std::size_t unit = UnitSize();
+  const std::size_t begin = line.Begin + line.NameBegin;
+  const std::size_t end = line.Begin + line.NameEnd;
+  // ASCII bytes of UTF-8 and the units of UTF-16 compare as they are; a name
+  // with other UTF-8 bytes is decoded first.
+  std::size_t at = begin;
+  for (const char16_t wanted : name) {
+    if (at == end) return false;
+    const char16_t u = UnitAt(at);
+    if (unit == 1 && u >= 0x80) return EqualIgnoringCase(NameOf(line), name);
+    if (FoldCase(u) != FoldCase(wanted)) return false;
+    at += unit;
+  }
+  return at == end;
+}
+
 std::u16string ProfileText::ValueOf(const Line& line) const {
-  const std::u16string text = Decode(line.Begin, line.ContentEnd);
-  const std::u16string_view trimmed = Trim(text);
-  return std::u16string(Trim(trimmed.substr(trimmed.find(u'=') + 1)));
+  const std::size_t unit = UnitSize();
+  std::size_t first = FindUnit(line.Begin, line.ContentEnd, u'=') + unit;
+  std::size_t last = line.ContentEnd;
+  while (first < last && IsBlank(UnitAt(first))) first += unit;
+  while (last > first && IsBlank(UnitAt(last - unit))) last -= unit;
+  return Decode(first, last);
 }
 
 void ProfileText::ResetIndex() {
@@ -167,7 +207,7 @@ void ProfileText::ResetIndex() {
   FirstHeader.reserve(static_cast<std::size_t>(sections));
   for (std::size_t i = 0; i < Lines.size(); ++i) {
     if (Lines[i].Kind != LineKind::Section) continue;
-    FirstHeader.try_emplace(FoldedText(Lines[i].Name), Headers.size());
+    FirstHeader.try_emplace(FoldedText(NameOf(Lines[i])), Headers.size());
     Headers.push_back(i);
   }
 }
@@ -189,7 +229,7 @@ std::optional<std::u16string> ProfileText::Find(std::u16string_view section,
   const std::u16string_view wanted = Trim(key);
   const std::size_t end = SectionEnd(*header);
   for (std::size_t i = Headers[*header] + 1; i < end; ++i) {
-    if (Lines[i].Kind == LineKind::Key && EqualIgnoringCase(Lines[i].Name, wanted)) {
+    if (Lines[i].Kind == LineKind::Key && NameIs(Lines[i], wanted)) {
       return ValueOf(Lines[i]);
     }
   }
@@ -199,8 +239,8 @@ std::optional<std::u16string> ProfileText::Find(std::u16string_view section,
 std::vector<std::u16string> ProfileText::Sections() const {
   std::vector<std::u16string> names;
   for (std::size_t header = 0; header < Headers.size(); ++header) {
-    const std::u16string& name = Lines[Headers[header]].Name;
-    if (FirstHeader.at(FoldedText(name)) == header) names.push_back(name);
+    std::u16string name = NameOf(Lines[Headers[header]]);
+    if (FirstHeader.at(FoldedText(name)) == header) names.push_back(std::move(name));
   }
   return names;
 }
@@ -210,6 +250,10 @@ void ProfileText::Splice(std::size_t first, std::size_t last, std::size_t at, st
   const std::size_t begin = first < last ? Lines[first].Begin : at;
   const std::size_t oldEnd = first < last ? Lines[last - 1].End : at;
   const std::vector<std::uint8_t> bytes = Encode(text);
+  std::vector<std::u16string> replaced;
+  for (std::size_t i = first; i < last; ++i) {
+    if (Lines[i].Kind == LineKind::Section) replaced.push_back(NameOf(Lines[i]));
+  }
   const auto position = Content.begin() + static_cast<std::ptrdiff_t>(at);
   Content.erase(position, position + static_cast<std::ptrdiff_t>(removed));
   Content.insert(Content.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin(), bytes.end());
@@ -222,10 +266,12 @@ void ProfileText::Splice(std::size_t first, std::size_t last, std::size_t at, st
     Lines[i].ContentEnd += byteShift;
     Lines[i].End += byteShift;
   }
-  ReplaceLines(first, last, std::move(fresh));
+  ReplaceLines(first, last, replaced, std::move(fresh));
 }
 
-void ProfileText::ReplaceLines(std::size_t first, std::size_t last, std::vector<Line> fresh) {
+void ProfileText::ReplaceLines(std::size_t first, std::size_t last,
+                               const std::vector<std::u16string>& replaced,
+                               std::vector<Line> fresh) {
   const auto headerAt = [this](std::size_t line) {
     return static_cast<std::size_t>(std::lower_bound(Headers.begin(), Headers.end(), line) -
                                     Headers.begin());
@@ -236,14 +282,14 @@ void ProfileText::ReplaceLines(std::size_t first, std::size_t last, std::vector<
   for (std::size_t k = 0; k < fresh.size(); ++k) {
     if (fresh[k].Kind == LineKind::Section) freshHeaders.push_back(k);
   }
-  bool sameHeaders = h1 - h0 == freshHeaders.size();
+  bool sameHeaders = replaced.size() == freshHeaders.size();
   for (std::size_t k = 0; sameHeaders && k < freshHeaders.size(); ++k) {
-    sameHeaders = EqualIgnoringCase(Lines[Headers[h0 + k]].Name, fresh[freshHeaders[k]].Name);
+    sameHeaders = NameIs(fresh[freshHeaders[k]], replaced[k]);
   }
   const bool atTail = h1 == Headers.size();
   if (!sameHeaders && atTail) {
     for (std::size_t header = h0; header < h1; ++header) {
-      const auto entry = FirstHeader.find(FoldedText(Lines[Headers[header]].Name));
+      const auto entry = FirstHeader.find(FoldedText(replaced[header - h0]));
       if (entry->second == header) FirstHeader.erase(entry);
     }
     Headers.resize(h0);
@@ -266,7 +312,7 @@ void ProfileText::ReplaceLines(std::size_t first, std::size_t last, std::vector<
     }
   } else if (atTail) {
     for (const std::size_t k : freshHeaders) {
-      FirstHeader.try_emplace(FoldedText(Lines[first + k].Name), Headers.size());
+      FirstHeader.try_emplace(FoldedText(NameOf(Lines[first + k])), Headers.size());
       Headers.push_back(first + k);
     }
   } else {
@@ -302,9 +348,9 @@ void ProfileText::Set(std::u16string_view section, std::u16string_view key,
   std::size_t lastFilled = Headers[*header];
   for (std::size_t i = lastFilled + 1; i < end; ++i) {
     const Line& line = Lines[i];
-    if (line.Kind == LineKind::Key && EqualIgnoringCase(line.Name, keyName)) {
+    if (line.Kind == LineKind::Key && NameIs(line, keyName)) {
       Splice(i, i + 1, line.Begin, line.ContentEnd - line.Begin,
-             line.Name + u"=" + std::u16string(value));
+             NameOf(line) + u"=" + std::u16string(value));
       return;
     }
     if (line.Kind != LineKind::Blank) lastFilled = i;

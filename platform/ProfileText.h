@@ -51,12 +51,17 @@ class ProfileText {
 
  private:
   enum class LineKind { Blank, Other, Section, Key };
+  // A line holds no text of its own: its name is decoded from the bytes when
+  // asked for, so reading a file allocates nothing per line.
   struct Line {
     std::size_t Begin;       // byte offset of the line
     std::size_t ContentEnd;  // before its line end
     std::size_t End;         // after its line end
+    // The section or key name, trimmed: bytes [NameBegin, NameEnd) counted
+    // from Begin, so that they stay valid when the line moves.
+    std::size_t NameBegin;
+    std::size_t NameEnd;
     LineKind Kind;
-    std::u16string Name;  // section or key name, trimmed
   };
 
   void ResetIndex();
@@ -69,6 +74,12 @@ class ProfileText {
   std::u16string Decode(std::size_t begin, std::size_t end) const;
   std::vector<std::uint8_t> Encode(std::u16string_view text) const;
   std::u16string_view LineEnd() const;
+  // The first offset in [begin, end) holding the unit, or end.
+  std::size_t FindUnit(std::size_t begin, std::size_t end, char16_t unit) const;
+  // The name of a section or key line.
+  std::u16string NameOf(const Line& line) const;
+  // True when the line's name equals the name without regard to case.
+  bool NameIs(const Line& line, std::u16string_view name) const;
   // The trimmed value of a key line.
   std::u16string ValueOf(const Line& line) const;
   // Replaces `removed` bytes at byte `at` by the text. `at` lies in the lines
@@ -76,10 +87,12 @@ class ProfileText {
   // lines are read again, the lines after them move.
   void Splice(std::size_t first, std::size_t last, std::size_t at, std::size_t removed,
               std::u16string_view text);
-  // Puts the fresh lines in place of the lines [first, last) and keeps the
-  // section index: in step when the sections stay, extended when they change
-  // at the end of the file, made anew otherwise.
-  void ReplaceLines(std::size_t first, std::size_t last, std::vector<Line> fresh);
+  // Puts the fresh lines in place of the lines [first, last), whose section
+  // names were `replaced`, and keeps the section index: in step when the
+  // sections stay, extended when they change at the end of the file, made
+  // anew otherwise.
+  void ReplaceLines(std::size_t first, std::size_t last,
+                    const std::vector<std::u16string>& replaced, std::vector<Line> fresh);
   // Position in Headers of the first matching section line.
   std::optional<std::size_t> FindSection(std::u16string_view section) const;
   // Index of the line after the section's last line (the next section or the end).

@@ -1,8 +1,8 @@
 // The parts of Files.h that are the same on every platform: the file-name
 // checks and the whole-file read through the standard library.
+#include <array>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "Files.h"
@@ -40,8 +40,16 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(std::u16string_view path)
   if (!std::filesystem::is_regular_file(file, error) || error) return std::nullopt;
   std::ifstream stream(file, std::ios::binary);
   if (!stream) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
-                                  std::istreambuf_iterator<char>());
+  // Block by block into room for the size found first, which is only a hint:
+  // the file may change while it is read.
+  std::vector<std::uint8_t> bytes;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  if (!error) bytes.reserve(static_cast<std::size_t>(size));
+  std::array<char, 64 * 1024> block;
+  while (stream) {
+    stream.read(block.data(), block.size());
+    bytes.insert(bytes.end(), block.begin(), block.begin() + stream.gcount());
+  }
   if (stream.bad()) return std::nullopt;
   return bytes;
 }

@@ -30,6 +30,27 @@ bool IsBlank(char16_t u) {
   return u == u' ' || u == u'\t' || u == u'\r';
 }
 
+// FNV-1a over the folded units, mixed at the end so that its low bits, which
+// place it in the index, depend on every unit.
+class FoldedHash {
+ public:
+  void Add(char16_t unit) { State = (State ^ FoldCase(unit)) * 0x100000001B3; }
+  std::uint64_t Value() const {
+    std::uint64_t mixed = State ^ (State >> 31);
+    mixed *= 0x7FB5D329728EA185;
+    return mixed ^ (mixed >> 27);
+  }
+
+ private:
+  std::uint64_t State = 0xCBF29CE484222325;
+};
+
+std::uint64_t NameHash(std::u16string_view name) {
+  FoldedHash hash;
+  for (const char16_t u : name) hash.Add(u);
+  return hash.Value();
+}
+
 std::u16string_view Trim(std::u16string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
@@ -172,21 +193,40 @@ std::u16string ProfileText::NameOf(const Line& line) const {
   return Decode(line.Begin + line.NameBegin, line.Begin + line.NameEnd);
 }
 
-bool ProfileText::NameIs(const Line& line, std::u16string_view name) const {
+template <class Visit>
+bool ProfileText::VisitName(const Line& line, Visit visit) const {
   const std::size_t unit = UnitSize();
   const std::size_t begin = line.Begin + line.NameBegin;
   const std::size_t end = line.Begin + line.NameEnd;
-  // ASCII bytes of UTF-8 and the units of UTF-16 compare as they are; a name
-  // with other UTF-8 bytes is decoded first.
-  std::size_t at = begin;
-  for (const char16_t wanted : name) {
-    if (at == end) return false;
-    const char16_t u = UnitAt(at);
-    if (unit == 1 && u >= 0x80) return EqualIgnoringCase(NameOf(line), name);
-    if (FoldCase(u) != FoldCase(wanted)) return false;
-    at += unit;
+  // The units of UTF-16 and ASCII bytes of UTF-8 are read as they are; a
+  // name with other UTF-8 bytes is decoded first.
+  const auto bytes = Content.begin() + static_cast<std::ptrdiff_t>(begin);
+  if (unit == 1 && std::any_of(bytes, bytes + static_cast<std::ptrdiff_t>(end - begin),
+                               [](std::uint8_t byte) { return byte >= 0x80; })) {
+    return std::ranges::all_of(NameOf(line), visit);
   }
-  return at == end;
+  for (std::size_t at = begin; at < end; at += unit) {
+    if (!visit(UnitAt(at))) return false;
+  }
+  return true;
+}
+
+bool ProfileText::NameIs(const Line& line, std::u16string_view name) const {
+  std::size_t matched = 0;
+  return VisitName(line,
+                   [&](char16_t u) {
+                     return matched < name.size() && FoldCase(u) == FoldCase(name[matched++]);
+                   }) &&
+         matched == name.size();
+}
+
+std::uint64_t ProfileText::NameHash(const Line& line) const {
+  FoldedHash hash;
+  VisitName(line, [&](char16_t u) {
+    hash.Add(u);
+    return true;
+  });
+  return hash.Value();
 }
 
 std::u16string ProfileText::ValueOf(const Line& line) const {
@@ -200,26 +240,27 @@ std::u16string ProfileText::ValueOf(const Line& line) const {
 
 void ProfileText::ResetIndex() {
   Headers.clear();
-  FirstHeader.clear();
-  const auto sections = std::count_if(
-      Lines.begin(), Lines.end(), [](const Line& line) { return line.Kind == LineKind::Section; });
-  Headers.reserve(static_cast<std::size_t>(sections));
-  FirstHeader.reserve(static_cast<std::size_t>(sections));
+  FirstHeader.Clear();
   for (std::size_t i = 0; i < Lines.size(); ++i) {
-    if (Lines[i].Kind != LineKind::Section) continue;
-    FirstHeader.try_emplace(FoldedText(NameOf(Lines[i])), Headers.size());
-    Headers.push_back(i);
+    if (Lines[i].Kind == LineKind::Section) AddHeader(i);
   }
 }
 
+void ProfileText::AddHeader(std::size_t line) {
+  const bool first = FirstHeader.Add(NameHash(Lines[line]), Headers.size(), [&](std::size_t held) {
+    return NameIs(Lines[Headers[held].Line], NameOf(Lines[line]));
+  });
+  Headers.push_back({line, first});
+}
+
 std::optional<std::size_t> ProfileText::FindSection(std::u16string_view section) const {
-  const auto found = FirstHeader.find(FoldedText(section));
-  if (found == FirstHeader.end()) return std::nullopt;
-  return found->second;
+  return FirstHeader.Find(platform::NameHash(section), [&](std::size_t held) {
+    return NameIs(Lines[Headers[held].Line], section);
+  });
 }
 
 std::size_t ProfileText::SectionEnd(std::size_t header) const {
-  return header + 1 < Headers.size() ? Headers[header + 1] : Lines.size();
+  return header + 1 < Headers.size() ? Headers[header + 1].Line : Lines.size();
 }
 
 std::optional<std::u16string> ProfileText::Find(std::u16string_view section,
@@ -228,7 +269,7 @@ std::optional<std::u16string> ProfileText::Find(std::u16string_view section,
   if (!header) return std::nullopt;
   const std::u16string_view wanted = Trim(key);
   const std::size_t end = SectionEnd(*header);
-  for (std::size_t i = Headers[*header] + 1; i < end; ++i) {
+  for (std::size_t i = Headers[*header].Line + 1; i < end; ++i) {
     if (Lines[i].Kind == LineKind::Key && NameIs(Lines[i], wanted)) {
       return ValueOf(Lines[i]);
     }
@@ -238,9 +279,8 @@ std::optional<std::u16string> ProfileText::Find(std::u16string_view section,
 
 std::vector<std::u16string> ProfileText::Sections() const {
   std::vector<std::u16string> names;
-  for (std::size_t header = 0; header < Headers.size(); ++header) {
-    std::u16string name = NameOf(Lines[Headers[header]]);
-    if (FirstHeader.at(FoldedText(name)) == header) names.push_back(std::move(name));
+  for (const Header& header : Headers) {
+    if (header.First) names.push_back(NameOf(Lines[header.Line]));
   }
   return names;
 }
@@ -273,7 +313,9 @@ void ProfileText::ReplaceLines(std::size_t first, std::size_t last,
                                const std::vector<std::u16string>& replaced,
                                std::vector<Line> fresh) {
   const auto headerAt = [this](std::size_t line) {
-    return static_cast<std::size_t>(std::lower_bound(Headers.begin(), Headers.end(), line) -
+    // Edits at the end of the file find their place without a search.
+    if (Headers.empty() || Headers.back().Line < line) return Headers.size();
+    return static_cast<std::size_t>(std::ranges::lower_bound(Headers, line, {}, &Header::Line) -
                                     Headers.begin());
   };
   const std::size_t h0 = headerAt(first);
@@ -289,8 +331,9 @@ void ProfileText::ReplaceLines(std::size_t first, std::size_t last,
   const bool atTail = h1 == Headers.size();
   if (!sameHeaders && atTail) {
     for (std::size_t header = h0; header < h1; ++header) {
-      const auto entry = FirstHeader.find(FoldedText(replaced[header - h0]));
-      if (entry->second == header) FirstHeader.erase(entry);
+      if (Headers[header].First) {
+        FirstHeader.Remove(platform::NameHash(replaced[header - h0]), header);
+      }
     }
     Headers.resize(h0);
   }
@@ -306,15 +349,14 @@ void ProfileText::ReplaceLines(std::size_t first, std::size_t last,
   }
 
   if (sameHeaders) {
-    for (std::size_t k = 0; k < freshHeaders.size(); ++k) Headers[h0 + k] = first + freshHeaders[k];
+    for (std::size_t k = 0; k < freshHeaders.size(); ++k) {
+      Headers[h0 + k].Line = first + freshHeaders[k];
+    }
     for (std::size_t header = h1; header < Headers.size(); ++header) {
-      Headers[header] = Headers[header] - (last - first) + freshCount;
+      Headers[header].Line = Headers[header].Line - (last - first) + freshCount;
     }
   } else if (atTail) {
-    for (const std::size_t k : freshHeaders) {
-      FirstHeader.try_emplace(FoldedText(NameOf(Lines[first + k])), Headers.size());
-      Headers.push_back(first + k);
-    }
+    for (const std::size_t k : freshHeaders) AddHeader(first + k);
   } else {
     ResetIndex();  // the sections changed before the end: the index is made anew
   }
@@ -345,7 +387,7 @@ void ProfileText::Set(std::u16string_view section, std::u16string_view key,
     return;
   }
   const std::size_t end = SectionEnd(*header);
-  std::size_t lastFilled = Headers[*header];
+  std::size_t lastFilled = Headers[*header].Line;
   for (std::size_t i = lastFilled + 1; i < end; ++i) {
     const Line& line = Lines[i];
     if (line.Kind == LineKind::Key && NameIs(line, keyName)) {

@@ -14,8 +14,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "PositionIndex.h"
 
 namespace platform {
 
@@ -65,6 +66,8 @@ class ProfileText {
   };
 
   void ResetIndex();
+  // Indexes the section line `line`, which follows every indexed one.
+  void AddHeader(std::size_t line);
   // Appends the lines of the bytes [begin, end), which start at a line start
   // and end at a line end or the text's end.
   void ParseLines(std::size_t begin, std::size_t end, std::vector<Line>& lines) const;
@@ -78,8 +81,14 @@ class ProfileText {
   std::size_t FindUnit(std::size_t begin, std::size_t end, char16_t unit) const;
   // The name of a section or key line.
   std::u16string NameOf(const Line& line) const;
+  // Calls `visit` with the units of the line's name in order while it
+  // returns true; true when it did so for all of them.
+  template <class Visit>
+  bool VisitName(const Line& line, Visit visit) const;
   // True when the line's name equals the name without regard to case.
   bool NameIs(const Line& line, std::u16string_view name) const;
+  // The hash of the line's name folded, as NameHash of the decoded name.
+  std::uint64_t NameHash(const Line& line) const;
   // The trimmed value of a key line.
   std::u16string ValueOf(const Line& line) const;
   // Replaces `removed` bytes at byte `at` by the text. `at` lies in the lines
@@ -103,9 +112,14 @@ class ProfileText {
   std::size_t TextBegin = 0;  // after the byte order mark
   bool UsesCrLf = false;
   std::vector<Line> Lines;
-  std::vector<std::size_t> Headers;  // line index of every section line, in file order
-  // Folded name -> position in Headers of its first section line.
-  std::unordered_map<std::u16string, std::size_t> FirstHeader;
+  struct Header {
+    std::size_t Line;  // index of a section line
+    bool First;        // the first section line of its name
+  };
+  std::vector<Header> Headers;  // every section line, in file order
+  // Position in Headers of the first section line of every name, by the
+  // hash of the folded name.
+  PositionIndex FirstHeader;
 };
 
 }  // namespace platform

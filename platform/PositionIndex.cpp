@@ -9,8 +9,13 @@ void PositionIndex::Clear() {
   Count = 0;
 }
 
-void PositionIndex::Grow() {
-  const std::size_t size = Slots.empty() ? 16 : 2 * Slots.size();
+void PositionIndex::Reserve(std::size_t count) {
+  std::size_t size = 16;
+  while (size < 2 * count) size *= 2;
+  if (size > Slots.size()) Resize(size);
+}
+
+void PositionIndex::Resize(std::size_t size) {
   const std::vector<Slot> old = std::exchange(Slots, std::vector<Slot>(size, Slot{0, kFree}));
   for (const Slot& slot : old) {
     if (slot.Position == kFree) continue;

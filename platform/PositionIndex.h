@@ -14,6 +14,8 @@ namespace platform {
 class PositionIndex {
  public:
   void Clear();
+  // Room for `count` entries without growing.
+  void Reserve(std::size_t count);
 
   // The position held for what `matches` accepts, looked for under its hash.
   template <class Matches>
@@ -29,7 +31,7 @@ class PositionIndex {
   // true when added.
   template <class Matches>
   bool Add(std::uint64_t hash, std::size_t position, Matches matches) {
-    if (2 * (Count + 1) > Slots.size()) Grow();
+    if (2 * (Count + 1) > Slots.size()) Resize(Slots.empty() ? 16 : 2 * Slots.size());
     std::size_t at = Home(hash);
     for (; Slots[at].Position != kFree; at = Next(at)) {
       if (Slots[at].Hash == hash && matches(Slots[at].Position)) return false;
@@ -53,8 +55,9 @@ class PositionIndex {
     return static_cast<std::size_t>(hash) & (Slots.size() - 1);
   }
   std::size_t Next(std::size_t at) const { return (at + 1) & (Slots.size() - 1); }
-  // Doubles the table, which is at most half full so that probes stay short.
-  void Grow();
+  // Moves the entries into a table of `size` slots, a power of two at least
+  // twice the entries, so that probes stay short.
+  void Resize(std::size_t size);
 
   std::vector<Slot> Slots;  // a power of two of them, or none
   std::size_t Count = 0;

@@ -69,11 +69,10 @@ ProfileText::ProfileText(std::vector<std::uint8_t> bytes) : Content(std::move(by
   }
   // One slot per line break up front, so a large file is not moved while it is read.
   Lines.reserve(static_cast<std::size_t>(std::count(Content.begin(), Content.end(), '\n')) + 1);
-  ParseLines(TextBegin, TextEnd(), Lines);
-  ResetIndex();
+  ResetIndex(ParseLines(TextBegin, TextEnd(), Lines));
   for (const Line& line : Lines) {
-    if (line.End > line.ContentEnd) {
-      UsesCrLf = line.End - line.ContentEnd == 2 * UnitSize();
+    if (line.LineEndSize > 0) {
+      UsesCrLf = line.LineEndSize == 2 * UnitSize();
       break;
     }
   }
@@ -146,15 +145,42 @@ std::size_t ProfileText::FindUnit(std::size_t begin, std::size_t end, char16_t u
   return begin;
 }
 
+void ProfileText::TrimRange(std::size_t& begin, std::size_t& end) const {
+  const std::size_t unit = UnitSize();
+  while (begin < end && IsBlank(UnitAt(begin))) begin += unit;
+  while (end > begin && IsBlank(UnitAt(end - unit))) end -= unit;
+}
+
 // Works on the units in the bytes: the marks and blanks looked for are ASCII,
 // which in UTF-8 never occurs inside the bytes of another character and
 // decodes alone, so the names found are those the decoded line holds.
-void ProfileText::ParseLines(std::size_t begin, std::size_t end, std::vector<Line>& lines) const {
+ProfileText::Classified ProfileText::Classify(std::size_t begin, std::size_t contentEnd) const {
   const std::size_t unit = UnitSize();
-  const auto trim = [&](std::size_t& first, std::size_t& last) {
-    while (first < last && IsBlank(UnitAt(first))) first += unit;
-    while (last > first && IsBlank(UnitAt(last - unit))) last -= unit;
-  };
+  std::size_t first = begin;
+  std::size_t last = contentEnd;
+  TrimRange(first, last);
+  Classified line{LineKind::Blank, first, first};
+  if (first == last) {
+    // stays Blank
+  } else if (UnitAt(first) == u'[') {
+    line.Kind = LineKind::Section;
+    line.NameBegin = first + unit;
+    line.NameEnd = FindUnit(line.NameBegin, last, u']');
+  } else if (const std::size_t equals = FindUnit(first, last, u'=');
+             equals != last && UnitAt(first) != u';') {
+    line.Kind = LineKind::Key;
+    line.NameEnd = equals;
+  } else {
+    line.Kind = LineKind::Other;
+  }
+  TrimRange(line.NameBegin, line.NameEnd);
+  return line;
+}
+
+std::size_t ProfileText::ParseLines(std::size_t begin, std::size_t end,
+                                    std::vector<Line>& lines) const {
+  const std::size_t unit = UnitSize();
+  std::size_t sections = 0;
   while (begin < end) {
     std::size_t lineEnd = FindUnit(begin, end, u'\n');
     std::size_t contentEnd = lineEnd;
@@ -162,42 +188,25 @@ void ProfileText::ParseLines(std::size_t begin, std::size_t end, std::vector<Lin
       lineEnd += unit;
       if (contentEnd > begin && UnitAt(contentEnd - unit) == u'\r') contentEnd -= unit;
     }
-    Line line{begin, contentEnd, lineEnd, 0, 0, LineKind::Blank};
-    std::size_t first = begin;
-    std::size_t last = contentEnd;
-    trim(first, last);
-    std::size_t nameBegin = first;
-    std::size_t nameEnd = first;
-    if (first == last) {
-      // stays Blank
-    } else if (UnitAt(first) == u'[') {
-      line.Kind = LineKind::Section;
-      nameBegin = first + unit;
-      nameEnd = FindUnit(nameBegin, last, u']');
-    } else if (const std::size_t equals = FindUnit(first, last, u'=');
-               equals != last && UnitAt(first) != u';') {
-      line.Kind = LineKind::Key;
-      nameEnd = equals;
-    } else {
-      line.Kind = LineKind::Other;
-    }
-    trim(nameBegin, nameEnd);
-    line.NameBegin = nameBegin - begin;
-    line.NameEnd = nameEnd - begin;
-    lines.push_back(line);
+    const LineKind kind = Classify(begin, contentEnd).Kind;
+    sections += kind == LineKind::Section;
+    lines.push_back({begin, lineEnd, static_cast<std::uint8_t>(lineEnd - contentEnd), kind});
     begin = lineEnd;
   }
+  return sections;
 }
 
 std::u16string ProfileText::NameOf(const Line& line) const {
-  return Decode(line.Begin + line.NameBegin, line.Begin + line.NameEnd);
+  const Classified classified = Classify(line.Begin, line.ContentEnd());
+  return Decode(classified.NameBegin, classified.NameEnd);
 }
 
 template <class Visit>
 bool ProfileText::VisitName(const Line& line, Visit visit) const {
   const std::size_t unit = UnitSize();
-  const std::size_t begin = line.Begin + line.NameBegin;
-  const std::size_t end = line.Begin + line.NameEnd;
+  const Classified classified = Classify(line.Begin, line.ContentEnd());
+  const std::size_t begin = classified.NameBegin;
+  const std::size_t end = classified.NameEnd;
   // The units of UTF-16 and ASCII bytes of UTF-8 are read as they are; a
   // name with other UTF-8 bytes is decoded first.
   const auto bytes = Content.begin() + static_cast<std::ptrdiff_t>(begin);
@@ -230,17 +239,17 @@ std::uint64_t ProfileText::NameHash(const Line& line) const {
 }
 
 std::u16string ProfileText::ValueOf(const Line& line) const {
-  const std::size_t unit = UnitSize();
-  std::size_t first = FindUnit(line.Begin, line.ContentEnd, u'=') + unit;
-  std::size_t last = line.ContentEnd;
-  while (first < last && IsBlank(UnitAt(first))) first += unit;
-  while (last > first && IsBlank(UnitAt(last - unit))) last -= unit;
+  std::size_t first = FindUnit(line.Begin, line.ContentEnd(), u'=') + UnitSize();
+  std::size_t last = line.ContentEnd();
+  TrimRange(first, last);
   return Decode(first, last);
 }
 
-void ProfileText::ResetIndex() {
+void ProfileText::ResetIndex(std::size_t sections) {
   Headers.clear();
   FirstHeader.Clear();
+  Headers.reserve(sections);
+  FirstHeader.Reserve(sections);
   for (std::size_t i = 0; i < Lines.size(); ++i) {
     if (Lines[i].Kind == LineKind::Section) AddHeader(i);
   }
@@ -303,7 +312,6 @@ void ProfileText::Splice(std::size_t first, std::size_t last, std::size_t at, st
   const std::size_t byteShift = bytes.size() - removed;  // modulo arithmetic: may shrink
   for (std::size_t i = last; i < Lines.size(); ++i) {
     Lines[i].Begin += byteShift;
-    Lines[i].ContentEnd += byteShift;
     Lines[i].End += byteShift;
   }
   ReplaceLines(first, last, replaced, std::move(fresh));
@@ -358,7 +366,8 @@ void ProfileText::ReplaceLines(std::size_t first, std::size_t last,
   } else if (atTail) {
     for (const std::size_t k : freshHeaders) AddHeader(first + k);
   } else {
-    ResetIndex();  // the sections changed before the end: the index is made anew
+    // The sections changed before the end: the index is made anew.
+    ResetIndex(Headers.size() - (h1 - h0) + freshHeaders.size());
   }
 }
 
@@ -379,7 +388,7 @@ void ProfileText::Set(std::u16string_view section, std::u16string_view key,
   const std::optional<std::size_t> header = FindSection(sectionName);
   if (!header) {
     // A last line without its line end gets one before the new section.
-    const bool closeLastLine = !Lines.empty() && Lines.back().End == Lines.back().ContentEnd;
+    const bool closeLastLine = !Lines.empty() && Lines.back().LineEndSize == 0;
     const std::size_t at = Lines.empty() ? TextBegin : Lines.back().End;
     Splice(closeLastLine ? Lines.size() - 1 : Lines.size(), Lines.size(), at, 0,
            (closeLastLine ? eol : u"") + u"[" + std::u16string(sectionName) + u"]" + eol + entry +
@@ -391,14 +400,14 @@ void ProfileText::Set(std::u16string_view section, std::u16string_view key,
   for (std::size_t i = lastFilled + 1; i < end; ++i) {
     const Line& line = Lines[i];
     if (line.Kind == LineKind::Key && NameIs(line, keyName)) {
-      Splice(i, i + 1, line.Begin, line.ContentEnd - line.Begin,
+      Splice(i, i + 1, line.Begin, line.ContentEnd() - line.Begin,
              NameOf(line) + u"=" + std::u16string(value));
       return;
     }
     if (line.Kind != LineKind::Blank) lastFilled = i;
   }
   const Line& after = Lines[lastFilled];
-  if (after.End == after.ContentEnd) {
+  if (after.LineEndSize == 0) {
     // The file's last line, without a line end: it gets one, then the key.
     Splice(lastFilled, lastFilled + 1, after.End, 0, eol + entry);
   } else {

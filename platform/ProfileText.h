@@ -51,26 +51,31 @@ class ProfileText {
   TextEncoding Encoding() const { return FileEncoding; }
 
  private:
-  enum class LineKind { Blank, Other, Section, Key };
-  // A line holds no text of its own: its name is decoded from the bytes when
-  // asked for, so reading a file allocates nothing per line.
+  enum class LineKind : std::uint8_t { Blank, Other, Section, Key };
+  // A line holds no text of its own, only where it lies: its name is found
+  // in the bytes when asked for, so reading a file allocates nothing per line
+  // and a large file's lines take little room.
   struct Line {
-    std::size_t Begin;       // byte offset of the line
-    std::size_t ContentEnd;  // before its line end
-    std::size_t End;         // after its line end
-    // The section or key name, trimmed: bytes [NameBegin, NameEnd) counted
-    // from Begin, so that they stay valid when the line moves.
-    std::size_t NameBegin;
-    std::size_t NameEnd;
+    std::size_t Begin;  // byte offset of the line
+    std::size_t End;    // after its line end
+    std::uint8_t LineEndSize;
     LineKind Kind;
+    std::size_t ContentEnd() const { return End - LineEndSize; }
+  };
+  struct Classified {
+    LineKind Kind;
+    std::size_t NameBegin;  // the section or key name, trimmed
+    std::size_t NameEnd;
   };
 
-  void ResetIndex();
+  // Indexes the section lines anew, `sections` of them.
+  void ResetIndex(std::size_t sections);
   // Indexes the section line `line`, which follows every indexed one.
   void AddHeader(std::size_t line);
   // Appends the lines of the bytes [begin, end), which start at a line start
-  // and end at a line end or the text's end.
-  void ParseLines(std::size_t begin, std::size_t end, std::vector<Line>& lines) const;
+  // and end at a line end or the text's end; returns how many of them are
+  // section lines.
+  std::size_t ParseLines(std::size_t begin, std::size_t end, std::vector<Line>& lines) const;
   std::size_t UnitSize() const;
   std::size_t TextEnd() const;
   char16_t UnitAt(std::size_t offset) const;
@@ -79,6 +84,10 @@ class ProfileText {
   std::u16string_view LineEnd() const;
   // The first offset in [begin, end) holding the unit, or end.
   std::size_t FindUnit(std::size_t begin, std::size_t end, char16_t unit) const;
+  // Moves the offsets inwards past blanks.
+  void TrimRange(std::size_t& begin, std::size_t& end) const;
+  // What the line [begin, contentEnd) is and where its name lies.
+  Classified Classify(std::size_t begin, std::size_t contentEnd) const;
   // The name of a section or key line.
   std::u16string NameOf(const Line& line) const;
   // Calls `visit` with the units of the line's name in order while it

@@ -26,7 +26,8 @@ bool BootstrapHost::FileExists(std::u16string_view path) {
 }
 
 bool BootstrapHost::IsFileInUse(std::u16string_view path) {
-  return RunLook != nullptr ? RunLook->Uses(path) : platform::IsFileInUse(path);
+  if (RunLook == nullptr) return platform::IsFileInUse(path);
+  return !platform::IsFileFreeNow(path) && RunLook->Uses(path);
 }
 
 bool BootstrapHost::RemoveFile(std::u16string_view path) {
@@ -50,8 +51,7 @@ bool BootstrapHost::HoldsDatabaseList(std::u16string_view path, const TOptionsDb
   return list.IsWrittenAt(path);
 }
 
-BootstrapRun::BootstrapRun(BootstrapHost& host, Questions questions) : Host(host) {
-  if (questions == Questions::Certain) Look.StartLook();
+BootstrapRun::BootstrapRun(BootstrapHost& host) : Host(host) {
   Host.RunLook = &Look;
 }
 

@@ -48,8 +48,10 @@ class BootstrapHost {
   virtual bool IsUnsafeTempFolder(std::u16string_view path);
   virtual bool FileExists(std::u16string_view path);
   // True when a running process of this user uses the file, so that deleting
-  // it fails. Within a BootstrapRun the questions share one look at the
-  // running processes; outside one, each question looks anew.
+  // it fails. A file that no process holds at this moment
+  // (platform::IsFileFreeNow) is answered without a look; the others within a
+  // BootstrapRun share one look at the running processes, and outside one,
+  // each question looks anew.
   virtual bool IsFileInUse(std::u16string_view path);
   // False when the file could not be deleted, a file in use included.
   virtual bool RemoveFile(std::u16string_view path);
@@ -83,13 +85,12 @@ class BootstrapHost {
 };
 
 // One bootstrap run on a host, from construction to destruction: its in-use
-// questions are answered from one look at the running processes, taken at the
-// first question, so the start costs the same however many processes run.
-// A run that is sure to ask has the look taken at once, beside its own work.
+// questions about files that a process holds are answered from one look at
+// the running processes, taken at the first such question, so the start costs
+// the same however many processes run.
 class BootstrapRun {
  public:
-  enum class Questions { WhenAsked, Certain };
-  explicit BootstrapRun(BootstrapHost& host, Questions questions = Questions::WhenAsked);
+  explicit BootstrapRun(BootstrapHost& host);
   ~BootstrapRun();
   BootstrapRun(const BootstrapRun&) = delete;
   BootstrapRun& operator=(const BootstrapRun&) = delete;

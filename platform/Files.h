@@ -41,6 +41,12 @@ bool ForceTempFolder(std::u16string_view path);
 // Windows the system answers: such a file cannot be opened for deletion.
 bool IsFileInUse(std::u16string_view path);
 
+// True when the system tells, without a look at the processes, that no
+// process of any user executes, maps or holds the file open at this moment;
+// false when one does or the system cannot tell (then a look answers). Linux
+// asks for a lease; Windows, whose system answers IsFileInUse itself, never tells.
+bool IsFileFreeNow(std::u16string_view path);
+
 // Deletes a file and reports success. A file in use (IsFileInUse) is not
 // deleted and counts as a failure. As FilesInUse::Remove with a look of its own.
 bool RemoveFile(std::u16string_view path);

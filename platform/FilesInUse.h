@@ -1,8 +1,8 @@
 // Which files the running processes of this user execute, map or hold open:
 // on Windows such a file cannot be deleted, and the bootstraps rely on that.
 // One FilesInUse object serves one run: its first question takes one look at
-// the running processes, which answers every later question, or StartLook
-// takes it beside the caller's work. Not thread-safe: one thread asks.
+// the running processes, which answers every later question. Not thread-safe:
+// one thread asks.
 #pragma once
 
 #include <memory>
@@ -17,17 +17,15 @@ class FilesInUse {
   FilesInUse(const FilesInUse&) = delete;
   FilesInUse& operator=(const FilesInUse&) = delete;
 
-  // Takes the look now on a background thread; the first question waits for
-  // it. Without a thread to be had, the first question takes it as usual.
-  void StartLook();
-
   // True when a running process of this user executed, mapped or held the
   // file open when the look was taken (the file found by identity, not name).
   bool Uses(std::u16string_view path);
 
   // Deletes the file unless it is in use; false when it was not deleted
-  // (missing, a folder, in use). A file that the look found unused but that
-  // a process has begun to execute since still counts as in use.
+  // (missing, a folder, in use). A file that no process of any user holds at
+  // this moment (IsFileFreeNow) is deleted without the look, before any process
+  // can take it into use. A file that the look found unused but that a process
+  // has begun to execute since still counts as in use.
   bool Remove(std::u16string_view path);
 
  private:

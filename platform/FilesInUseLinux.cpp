@@ -2,7 +2,9 @@
 // identity (device, inode) of every file that a process of this user
 // executes, maps or holds open; a name can be renamed or replaced, the
 // identity cannot. Processes of other users are passed over: they cannot open
-// files in the user's private home folder.
+// files in the user's private home folder. Before any look, the kernel is
+// asked for a write lease on the file, which it grants only while no process
+// at all has the file open, mapped or executing: a free file needs no look.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstring>
-#include <future>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -206,48 +208,79 @@ bool IsExecutedNow(const std::string& file) {
   return false;
 }
 
+// A write lease on a file, held while the object lives: granted only while no
+// other open file refers to the file (none open, mapped or executed by any
+// process), and while it is held an open of the file by anyone waits until it
+// ends. Not granted on a file the kernel cannot lease (a file system without
+// leases, a file of another owner, leases turned off) or cannot be opened.
+class FreeFileLease {
+ public:
+  explicit FreeFileLease(const std::string& file) : File(OpenRegular(file)) {
+    // A process opening the file while the lease is held breaks it, which the
+    // kernel signals to the holder: SIGURG, ignored unless handled, instead of
+    // SIGIO, which would end this process.
+    Granted = File.Get() >= 0 && fcntl(File.Get(), F_SETSIG, SIGURG) == 0 &&
+              fcntl(File.Get(), F_SETLEASE, F_WRLCK) == 0;
+  }
+  // Closing the file ends the lease.
+  ~FreeFileLease() = default;
+  FreeFileLease(const FreeFileLease&) = delete;
+  FreeFileLease& operator=(const FreeFileLease&) = delete;
+
+  bool IsGranted() const { return Granted; }
+
+ private:
+  // Only a regular file is opened: opening a device or a pipe can act.
+  static int OpenRegular(const std::string& file) {
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    const int opened = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (opened >= 0 && (fstat(opened, &info) != 0 || !S_ISREG(info.st_mode))) {
+      close(opened);
+      return -1;
+    }
+    return opened;
+  }
+
+  Descriptor File;
+  bool Granted = false;
+};
+
 }  // namespace
 
-// The look, or the background thread taking it; the future hands the result
-// over to the asking thread once.
+// The identities the look found, sorted.
 struct FilesInUse::Look {
-  std::future<std::vector<FileIdentity>> Pending;
-  std::vector<FileIdentity> Files;  // sorted
-
-  const std::vector<FileIdentity>& Result() {
-    if (Pending.valid()) Files = Pending.get();
-    return Files;
-  }
+  std::vector<FileIdentity> Files;
 };
 
 FilesInUse::FilesInUse() = default;
 FilesInUse::~FilesInUse() = default;
 
-void FilesInUse::StartLook() {
-  if (Taken) return;
-  try {
-    Taken = std::make_unique<Look>(Look{std::async(std::launch::async, LookAtProcesses), {}});
-  } catch (const std::system_error&) {
-    // The first question takes the look.
-  }
-}
-
 bool FilesInUse::Uses(std::u16string_view path) {
   struct stat info {};
   if (path.empty() || stat(NativePath(path).c_str(), &info) != 0) return false;
-  if (!Taken) Taken = std::make_unique<Look>(Look{{}, LookAtProcesses()});
-  const std::vector<FileIdentity>& files = Taken->Result();
+  if (!Taken) Taken = std::make_unique<Look>(Look{LookAtProcesses()});
+  const std::vector<FileIdentity>& files = Taken->Files;
   return std::binary_search(files.begin(), files.end(), FileIdentity{info.st_dev, info.st_ino});
 }
 
 bool FilesInUse::Remove(std::u16string_view path) {
-  if (path.empty() || Uses(path)) return false;
+  if (path.empty()) return false;
   const std::string file = NativePath(path);
-  return !IsExecutedNow(file) && unlink(file.c_str()) == 0;
+  {
+    // Deleted under the lease, no process can have taken it into use since.
+    const FreeFileLease lease(file);
+    if (lease.IsGranted()) return unlink(file.c_str()) == 0;
+  }
+  return !Uses(path) && !IsExecutedNow(file) && unlink(file.c_str()) == 0;
+}
+
+bool IsFileFreeNow(std::u16string_view path) {
+  return !path.empty() && FreeFileLease(NativePath(path)).IsGranted();
 }
 
 bool IsFileInUse(std::u16string_view path) {
-  return FilesInUse().Uses(path);
+  return !IsFileFreeNow(path) && FilesInUse().Uses(path);
 }
 
 bool RemoveFile(std::u16string_view path) {

@@ -11,14 +11,16 @@ struct FilesInUse::Look {};
 FilesInUse::FilesInUse() = default;
 FilesInUse::~FilesInUse() = default;
 
-void FilesInUse::StartLook() {}
-
 bool FilesInUse::Uses(std::u16string_view path) {
   return IsFileInUse(path);
 }
 
 bool FilesInUse::Remove(std::u16string_view path) {
   return RemoveFile(path);
+}
+
+bool IsFileFreeNow(std::u16string_view) {
+  return false;
 }
 
 }  // namespace platform

@@ -1,8 +1,14 @@
 #include "FilesInUse.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "FileHolder.h"
 #include "Files.h"
@@ -61,21 +67,60 @@ TEST_F(FilesInUseTest, AFileInUseWhenTheLookWasTakenIsNotDeleted) {
   EXPECT_FALSE(look.Remove(U(P("asked first")))) << "a missing file is not deleted";
 }
 
-TEST_F(FilesInUseTest, ALookStartedAheadAnswersLikeOneTakenAtTheQuestion) {
-  FileHolder holder(P("data"), FileHolder::Use::Map);
-  FilesInUse look;
-  look.StartLook();
-  look.StartLook();  // one look, however often started
-  EXPECT_TRUE(look.Uses(U(P("data"))));
-  EXPECT_FALSE(look.Uses(U(P("asked first"))));
-  FileHolder later(P("asked first"), FileHolder::Use::Open);
-  EXPECT_FALSE(look.Uses(U(P("asked first")))) << "taken into use after the look";
-  EXPECT_FALSE(look.Remove(U(P("data"))));
+TEST_F(FilesInUseTest, TheSystemTellsOnlyOfAFileNoProcessHolds) {
+  EXPECT_TRUE(IsFileFreeNow(U(P("data"))));
+  const struct {
+    const char* Name;
+    fs::path File;
+    FileHolder::Use Use;
+    std::vector<std::string> Arguments;
+  } held[] = {
+      {"open", P("data"), FileHolder::Use::Open, {}},
+      {"mapped", P("data"), FileHolder::Use::Map, {}},
+      {"executed", P("sleeper"), FileHolder::Use::Execute, {"600"}},
+  };
+  for (const auto& c : held) {
+    SCOPED_TRACE(c.Name);
+    {
+      FileHolder holder(c.File, c.Use, c.Arguments);
+      EXPECT_FALSE(IsFileFreeNow(U(c.File)));
+      EXPECT_TRUE(IsFileInUse(U(c.File)));
+    }
+    EXPECT_TRUE(IsFileFreeNow(U(c.File)));
+    EXPECT_FALSE(IsFileInUse(U(c.File)));
+  }
+  fs::create_directory(P("folder"));
+  for (const char* name : {"missing", "folder"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(IsFileFreeNow(U(P(name))));
+  }
+  EXPECT_FALSE(IsFileFreeNow(u""));
 }
 
-TEST_F(FilesInUseTest, ALookStartedAndNeverAskedEndsWithItsObject) {
-  FilesInUse look;
-  look.StartLook();
+// A file opened while the system is asked about it or deleted under that
+// question: the opener only waits a moment, and the asking process goes on.
+TEST_F(FilesInUseTest, AskingWhileAnotherOpensTheFileHarmsNeither) {
+  std::atomic<bool> done = false;
+  std::atomic<int> opened = 0;
+  std::jthread opener([&] {
+    while (!done) {
+      const int fd = open(P("data").c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        ++opened;
+        close(fd);
+      }
+    }
+  });
+  int freeAnswers = 0;
+  for (int i = 0; i < 20000; ++i) freeAnswers += IsFileFreeNow(U(P("data"))) ? 1 : 0;
+  for (int i = 0; i < 200; ++i) {
+    WriteText(P("asked first"), "x");
+    FilesInUse().Remove(U(P("asked first")));
+  }
+  done = true;
+  opener.join();
+  EXPECT_GT(opened, 0);
+  EXPECT_GT(freeAnswers, 0);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ bool RunLoader(const LoaderContext& context, const LoaderChoice& choice, Bootstr
                      InvalidPublisherKeyMessage(context.ExeDir + std::u16string(kSettingsName)));
     return false;
   }
-  const BootstrapRun run(host, BootstrapRun::Questions::Certain);
+  const BootstrapRun run(host);
   if (!EnsureFolder(host, context.HomeDir, false)) return false;
   if (!EnsureFolder(host, context.TempDir, true)) return false;
   RemoveLeftTemporaryFiles(host, context.HomeDir);

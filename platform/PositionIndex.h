@@ -41,6 +41,13 @@ class PositionIndex {
     return true;
   }
 
+  // Starts loading the slots where the hash is looked for: a caller adding
+  // many entries in a row waits less for memory when it announces each a few
+  // entries ahead.
+  void Prefetch(std::uint64_t hash) const {
+    if (!Slots.empty()) __builtin_prefetch(&Slots[Home(hash)]);
+  }
+
   // Removes the position, which must be held under this hash.
   void Remove(std::uint64_t hash, std::size_t position);
 

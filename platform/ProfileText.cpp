@@ -250,16 +250,31 @@ void ProfileText::ResetIndex(std::size_t sections) {
   FirstHeader.Clear();
   Headers.reserve(sections);
   FirstHeader.Reserve(sections);
+  std::vector<std::uint64_t> hashes;
+  hashes.reserve(sections);
   for (std::size_t i = 0; i < Lines.size(); ++i) {
-    if (Lines[i].Kind == LineKind::Section) AddHeader(i);
+    if (Lines[i].Kind != LineKind::Section) continue;
+    Headers.push_back({i, false});
+    hashes.push_back(NameHash(Lines[i]));
+  }
+  // The slots of each name are asked for a few names ahead, so that the
+  // random reads of a large index overlap.
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t k = 0; k < Headers.size(); ++k) {
+    if (k + kAhead < hashes.size()) FirstHeader.Prefetch(hashes[k + kAhead]);
+    Headers[k].First = IndexFirst(k, hashes[k]);
   }
 }
 
 void ProfileText::AddHeader(std::size_t line) {
-  const bool first = FirstHeader.Add(NameHash(Lines[line]), Headers.size(), [&](std::size_t held) {
-    return NameIs(Lines[Headers[held].Line], NameOf(Lines[line]));
+  Headers.push_back({line, false});
+  Headers.back().First = IndexFirst(Headers.size() - 1, NameHash(Lines[line]));
+}
+
+bool ProfileText::IndexFirst(std::size_t position, std::uint64_t hash) {
+  return FirstHeader.Add(hash, position, [&](std::size_t held) {
+    return NameIs(Lines[Headers[held].Line], NameOf(Lines[Headers[position].Line]));
   });
-  Headers.push_back({line, first});
 }
 
 std::optional<std::size_t> ProfileText::FindSection(std::u16string_view section) const {
@@ -288,6 +303,7 @@ std::optional<std::u16string> ProfileText::Find(std::u16string_view section,
 
 std::vector<std::u16string> ProfileText::Sections() const {
   std::vector<std::u16string> names;
+  names.reserve(Headers.size());
   for (const Header& header : Headers) {
     if (header.First) names.push_back(NameOf(Lines[header.Line]));
   }

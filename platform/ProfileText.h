@@ -72,6 +72,9 @@ class ProfileText {
   void ResetIndex(std::size_t sections);
   // Indexes the section line `line`, which follows every indexed one.
   void AddHeader(std::size_t line);
+  // Enters Headers[position], whose name has the hash, in FirstHeader unless
+  // an earlier section line of its name is there; true when entered.
+  bool IndexFirst(std::size_t position, std::uint64_t hash);
   // Appends the lines of the bytes [begin, end), which start at a line start
   // and end at a line end or the text's end; returns how many of them are
   // section lines.

@@ -3,10 +3,12 @@
 // bytes, so every other byte stays exactly as it was, in the file's own
 // encoding and line-end style. Used by ProfileFile; not thread-safe.
 //
-// Costs: parsing is linear in the file; a section is found through an index,
-// a key by reading the lines of its section only; an edit costs the bytes and
-// lines after it, so edits at the end of the file (a list written anew) are
-// linear in total.
+// Costs: parsing is linear in the file and keeps per line only where it lies
+// and what kind it is, names being read from the bytes when asked for; a
+// section is found through a flat hash index of the first line of each
+// section name, a key by reading the lines of its section only; an edit costs
+// the bytes and lines after it, so edits at the end of the file (a list
+// written anew) are linear in total.
 #pragma once
 
 #include <cstddef>

@@ -48,20 +48,25 @@ std::unique_ptr<StoredFileDecoding> TakeOrRead(TDbClass& database, std::u16strin
 
 // Reads the next file's records and starts decoding them, unless the manifest
 // knows those records: such a file is usually kept, and decoded only when not.
+// Under the publisher check, the decoding thread also takes the digest of a
+// file the record lists.
 void DecodeNextAhead(TDbClass& database, const ExtractionManifest& manifest,
-                     CopyLookAhead* lookAhead) {
+                     CopyLookAhead* lookAhead, const SignatureRecord* signedFiles) {
   if (!lookAhead || lookAhead->Next.empty() || !platform::IsPlainFileName(lookAhead->Next)) {
     return;
   }
   auto next = std::make_unique<StoredFileDecoding>(database, lookAhead->Next);
-  if (!manifest.Knows(next->Name(), next->RecordsHash())) next->StartAhead();
+  if (!manifest.Knows(next->Name(), next->RecordsHash())) {
+    next->StartAhead(signedFiles != nullptr && signedFiles->Find(next->Name()) != nullptr);
+  }
   lookAhead->Pending = std::move(next);
 }
 
-// Under the publisher check, whether the bytes are those signed.
-bool MatchesSigned(const SignedFile* signedFile, const platform::MemoryStream& bytes) {
-  return signedFile == nullptr ||
-         (bytes.Size() == signedFile->Size && DigestOf(bytes.Data()) == signedFile->Hash);
+// Under the publisher check, whether bytes of this size are those signed;
+// their digest is asked for only when the size matches.
+template <class TakeDigest>
+bool MatchesSigned(const SignedFile* signedFile, std::size_t size, TakeDigest&& digest) {
+  return signedFile == nullptr || (size == signedFile->Size && digest() == signedFile->Hash);
 }
 
 }  // namespace
@@ -81,8 +86,8 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
     if (host.FileExists(target) && !host.RemoveFile(target)) return CopyOutcome::InUse;
     return CopyOutcome::NotSigned;
   }
-  const auto accept = [&](const platform::MemoryStream& bytes) {
-    if (MatchesSigned(signedFile, bytes)) return true;
+  const auto accept = [&](std::size_t size, auto&& digest) {
+    if (MatchesSigned(signedFile, size, digest)) return true;
     host.Refused(name, u"changed since it was signed");
     return false;
   };
@@ -93,7 +98,7 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
           buffer.Clear();
           return database.ReadFile(buffer, name, 0, ChunkDecoding::Sequential);
         },
-        [&] { return accept(buffer); });
+        [&] { return accept(buffer.Size(), [&] { return DigestOf(buffer.Data()); }); });
     buffer.Clear();
     return outcome;
   }
@@ -109,9 +114,9 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
   const CopyOutcome outcome = ReplaceTarget(
       host, target, file->Bytes(), [&] { return file->Finish(database); },
       [&] {
-        if (!accept(file->Bytes())) return false;
-        DecodeNextAhead(database, manifest, lookAhead);
-        return true;
+        // The next file decodes while this one's digest is taken and it is saved.
+        DecodeNextAhead(database, manifest, lookAhead, signedFiles);
+        return accept(file->Bytes().Size(), [&] { return file->BytesDigest(); });
       });
   if (outcome == CopyOutcome::Written) {
     manifest.Record(name,

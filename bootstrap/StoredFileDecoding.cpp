@@ -14,9 +14,13 @@ StoredFileDecoding::~StoredFileDecoding() {
   if (Ahead.valid()) Ahead.wait();
 }
 
-void StoredFileDecoding::StartAhead() {
+void StoredFileDecoding::StartAhead(bool withDigest) {
   try {
-    Ahead = std::async(std::launch::async, [this] { return DecodeRecords(Records, Stream); });
+    Ahead = std::async(std::launch::async, [this, withDigest] {
+      const StoredDecoding decoding = DecodeRecords(Records, Stream);
+      if (withDigest) StreamDigest = DigestOf(Stream.Data());
+      return decoding;
+    });
   } catch (const std::system_error&) {
     // No thread to be had: Finish decodes on the calling thread.
   }
@@ -25,4 +29,9 @@ void StoredFileDecoding::StartAhead() {
 std::int32_t StoredFileDecoding::Finish(TDbClass& database) {
   const StoredDecoding decoding = Ahead.valid() ? Ahead.get() : DecodeRecords(Records, Stream);
   return database.TakeDecodedFile(Records, decoding);
+}
+
+const Digest& StoredFileDecoding::BytesDigest() {
+  if (!StreamDigest) StreamDigest = DigestOf(Stream.Data());
+  return *StreamDigest;
 }

@@ -1,8 +1,10 @@
 // One stored file on its way out of the database: its compressed records, read
 // on the bootstrap's thread, and their decoding, which may be started ahead on
 // a thread of its own so that it runs while the bootstrap saves the file
-// before it. Owns the records and the decoded bytes; the decoding thread
-// touches nothing else, and is waited for before either is used or freed.
+// before it; under the publisher check, that thread also takes the digest of
+// the decoded bytes, so that checking them costs the bootstrap's thread
+// nothing. Owns the records, the decoded bytes and their digest; the decoding
+// thread touches nothing else, and is waited for before any is used or freed.
 #pragma once
 
 #include <future>
@@ -13,6 +15,7 @@
 #include "ContentHash.h"
 #include "Docfile.h"
 #include "MemoryStream.h"
+#include "PublisherCrypto.h"
 
 class TDbClass;
 
@@ -27,19 +30,24 @@ class StoredFileDecoding {
   const std::u16string& Name() const { return FileName; }
   const ContentHash& RecordsHash() const { return Hash; }
 
-  // Starts decoding the records on a thread of its own; when no thread can be
-  // had, Finish decodes them instead.
-  void StartAhead();
+  // Starts decoding the records on a thread of its own, which then takes the
+  // digest of the bytes when withDigest; when no thread can be had, Finish
+  // decodes them instead.
+  void StartAhead(bool withDigest);
   // Decodes the records (or waits for the decoding started ahead) into
   // Bytes(), and gives the database the status and error text that reading
   // the file there would have left. Returns that status.
   std::int32_t Finish(TDbClass& database);
   const platform::MemoryStream& Bytes() const { return Stream; }
+  // The digest of Bytes(): the one taken ahead, else taken now.
+  // REQUIRES: Finish ran.
+  const Digest& BytesDigest();
 
  private:
   std::u16string FileName;
   StoredRecords Records;
   ContentHash Hash;
   platform::MemoryStream Stream;
+  std::optional<Digest> StreamDigest;
   std::future<StoredDecoding> Ahead;
 };

@@ -120,12 +120,19 @@ bool ExtractionManifest::Knows(std::u16string_view name, const ContentHash& reco
   return it != Files.end() && it->second.Records == records;
 }
 
+std::optional<std::uint64_t> ExtractionManifest::RecordedSize(std::u16string_view name) const {
+  const auto it = Files.find(name);
+  if (it == Files.end()) return std::nullopt;
+  return it->second.Size;
+}
+
 bool ExtractionManifest::Vouches(std::u16string_view name, const ContentHash& records,
-                                 std::u16string_view target, const Digest* signedHash) const {
+                                 const std::optional<ContentHash>& found,
+                                 const Digest* signedHash) const {
   if (!Knows(name, records)) return false;
   const ExtractedFile& file = Files.find(name)->second;
   if (signedHash != nullptr && file.Signed != *signedHash) return false;
-  return HashFileOfSize(target, file.Size) == file.Content;
+  return found == file.Content;
 }
 
 void ExtractionManifest::Record(std::u16string_view name, const ExtractedFile& file) {

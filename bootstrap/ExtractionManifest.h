@@ -36,11 +36,14 @@ class ExtractionManifest {
 
   // True when the entry of name was made from records of this hash.
   bool Knows(std::u16string_view name, const ContentHash& records) const;
-  // True when the entry of name was made from records of this hash and the
-  // file at target still has its recorded size and hash; with signedHash, only
-  // when the entry was also written from bytes that matched it.
-  bool Vouches(std::u16string_view name, const ContentHash& records, std::u16string_view target,
-               const Digest* signedHash = nullptr) const;
+  // The size of the file recorded for name; nothing without an entry.
+  std::optional<std::uint64_t> RecordedSize(std::u16string_view name) const;
+  // True when the entry of name was made from records of this hash and found,
+  // the hash of the file in the home folder at its recorded size
+  // (HashFileOfSize with RecordedSize), is the recorded hash; with signedHash,
+  // only when the entry was also written from bytes that matched it.
+  bool Vouches(std::u16string_view name, const ContentHash& records,
+               const std::optional<ContentHash>& found, const Digest* signedHash = nullptr) const;
   void Record(std::u16string_view name, const ExtractedFile& file);
   void Forget(std::u16string_view name);
 

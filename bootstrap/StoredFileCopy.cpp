@@ -1,6 +1,8 @@
 #include "StoredFileCopy.h"
 
+#include <future>
 #include <string>
+#include <system_error>
 
 #include "BootstrapHost.h"
 #include "ContentHash.h"
@@ -62,6 +64,35 @@ void DecodeNextAhead(TDbClass& database, const ExtractionManifest& manifest,
   lookAhead->Pending = std::move(next);
 }
 
+// The hash of the file in the home folder at the size the manifest recorded
+// for it (HashFileOfSize), taken on another thread while the caller reads the
+// stored records; nothing to hash without an entry. Get waits for it, and the
+// object does not end before the file is closed again.
+class HomeFileHash {
+ public:
+  HomeFileHash(const ExtractionManifest& manifest, std::u16string_view name,
+               const std::u16string& target)
+      : Target(target), Size(manifest.RecordedSize(name)) {
+    if (!Size) return;
+    try {
+      Pending = std::async(std::launch::async,
+                           [file = Target, size = *Size] { return HashFileOfSize(file, size); });
+    } catch (const std::system_error&) {
+      // No thread to be had: Get hashes the file itself.
+    }
+  }
+
+  std::optional<ContentHash> Get() {
+    if (Pending.valid()) return Pending.get();
+    return Size ? HashFileOfSize(Target, *Size) : std::nullopt;
+  }
+
+ private:
+  std::u16string Target;
+  std::optional<std::uint64_t> Size;
+  std::future<std::optional<ContentHash>> Pending;
+};
+
 // Under the publisher check, whether bytes of this size are those signed;
 // their digest is asked for only when the size matches.
 template <class TakeDigest>
@@ -103,9 +134,12 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
     return outcome;
   }
 
+  HomeFileHash homeFile(manifest, name, target);
   const std::unique_ptr<StoredFileDecoding> file = TakeOrRead(database, name, lookAhead);
+  // Taken before the file may be deleted: until then this process holds it open.
+  const std::optional<ContentHash> found = homeFile.Get();
   const Digest* signedHash = signedFile ? &signedFile->Hash : nullptr;
-  if (host.FileExists(target) && manifest.Vouches(name, file->RecordsHash(), target, signedHash)) {
+  if (host.FileExists(target) && manifest.Vouches(name, file->RecordsHash(), found, signedHash)) {
     if (rule == InUseRule::AskAlways && host.IsFileInUse(target)) return CopyOutcome::InUse;
     host.FileKept(target);
     return CopyOutcome::Kept;

@@ -36,9 +36,10 @@ bool IsUnsafeTempFolder(std::u16string_view path);
 bool ForceTempFolder(std::u16string_view path);
 
 // True when a running process of this user executes the file, maps it or holds
-// it open (as on Windows, where such a file cannot be deleted). Each call looks
-// at the processes anew; FilesInUse answers many questions from one look. On
-// Windows the system answers: such a file cannot be opened for deletion.
+// it open (as on Windows, where such a file cannot be deleted). Unless
+// IsFileFreeNow answers, each call looks at the processes anew; FilesInUse
+// answers many questions from one look. On Windows the system answers: such a
+// file cannot be opened for deletion.
 bool IsFileInUse(std::u16string_view path);
 
 // True when the system tells, without a look at the processes, that no

@@ -38,29 +38,33 @@ CopyOutcome ReplaceTarget(BootstrapHost& host, const std::u16string& target,
   return CopyOutcome::Written;
 }
 
+// Under the publisher check, whether the decoding of the stored file is to take
+// its digest: when the record lists it.
+bool DigestWanted(const SignatureRecord* signedFiles, std::u16string_view name) {
+  return signedFiles != nullptr && signedFiles->Find(name) != nullptr;
+}
+
 // The records of name, from the look-ahead when it holds them.
 std::unique_ptr<StoredFileDecoding> TakeOrRead(TDbClass& database, std::u16string_view name,
-                                               CopyLookAhead* lookAhead) {
+                                               CopyLookAhead* lookAhead,
+                                               const SignatureRecord* signedFiles) {
   if (lookAhead && lookAhead->Pending) {
     std::unique_ptr<StoredFileDecoding> pending = std::move(lookAhead->Pending);
     if (pending->Name() == name) return pending;
   }
-  return std::make_unique<StoredFileDecoding>(database, name);
+  return std::make_unique<StoredFileDecoding>(database, name, DigestWanted(signedFiles, name));
 }
 
 // Reads the next file's records and starts decoding them, unless the manifest
 // knows those records: such a file is usually kept, and decoded only when not.
-// Under the publisher check, the decoding thread also takes the digest of a
-// file the record lists.
 void DecodeNextAhead(TDbClass& database, const ExtractionManifest& manifest,
                      CopyLookAhead* lookAhead, const SignatureRecord* signedFiles) {
   if (!lookAhead || lookAhead->Next.empty() || !platform::IsPlainFileName(lookAhead->Next)) {
     return;
   }
-  auto next = std::make_unique<StoredFileDecoding>(database, lookAhead->Next);
-  if (!manifest.Knows(next->Name(), next->RecordsHash())) {
-    next->StartAhead(signedFiles != nullptr && signedFiles->Find(next->Name()) != nullptr);
-  }
+  auto next = std::make_unique<StoredFileDecoding>(database, lookAhead->Next,
+                                                   DigestWanted(signedFiles, lookAhead->Next));
+  if (!manifest.Knows(next->Name(), next->RecordsHash())) next->StartAhead();
   lookAhead->Pending = std::move(next);
 }
 
@@ -135,7 +139,8 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
   }
 
   HomeFileHash homeFile(manifest, name, target);
-  const std::unique_ptr<StoredFileDecoding> file = TakeOrRead(database, name, lookAhead);
+  const std::unique_ptr<StoredFileDecoding> file =
+      TakeOrRead(database, name, lookAhead, signedFiles);
   // Taken before the file may be deleted: until then this process holds it open.
   const std::optional<ContentHash> found = homeFile.Get();
   const Digest* signedHash = signedFile ? &signedFile->Hash : nullptr;
@@ -148,7 +153,7 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
   const CopyOutcome outcome = ReplaceTarget(
       host, target, file->Bytes(), [&] { return file->Finish(database); },
       [&] {
-        // The next file decodes while this one's digest is taken and it is saved.
+        // The next file decodes while this one is checked and saved.
         DecodeNextAhead(database, manifest, lookAhead, signedFiles);
         return accept(file->Bytes().Size(), [&] { return file->BytesDigest(); });
       });

@@ -4,8 +4,9 @@
 
 #include "Dbclass.h"
 
-StoredFileDecoding::StoredFileDecoding(TDbClass& database, std::u16string_view name)
-    : FileName(name) {
+StoredFileDecoding::StoredFileDecoding(TDbClass& database, std::u16string_view name,
+                                       bool withDigest)
+    : FileName(name), WithDigest(withDigest) {
   database.ReadRecords(name, 0, Records);
   Hash = HashRecords(Records.Chunks);
 }
@@ -14,20 +15,25 @@ StoredFileDecoding::~StoredFileDecoding() {
   if (Ahead.valid()) Ahead.wait();
 }
 
-void StoredFileDecoding::StartAhead(bool withDigest) {
+StoredDecoding StoredFileDecoding::Decode() {
+  if (!WithDigest) return DecodeRecords(Records, Stream);
+  DigestState digest;
+  const StoredDecoding decoding = DecodeRecords(
+      Records, Stream, [&digest](std::span<const std::uint8_t> bytes) { digest.Update(bytes); });
+  StreamDigest = digest.Final();
+  return decoding;
+}
+
+void StoredFileDecoding::StartAhead() {
   try {
-    Ahead = std::async(std::launch::async, [this, withDigest] {
-      const StoredDecoding decoding = DecodeRecords(Records, Stream);
-      if (withDigest) StreamDigest = DigestOf(Stream.Data());
-      return decoding;
-    });
+    Ahead = std::async(std::launch::async, [this] { return Decode(); });
   } catch (const std::system_error&) {
     // No thread to be had: Finish decodes on the calling thread.
   }
 }
 
 std::int32_t StoredFileDecoding::Finish(TDbClass& database) {
-  const StoredDecoding decoding = Ahead.valid() ? Ahead.get() : DecodeRecords(Records, Stream);
+  const StoredDecoding decoding = Ahead.valid() ? Ahead.get() : Decode();
   return database.TakeDecodedFile(Records, decoding);
 }
 

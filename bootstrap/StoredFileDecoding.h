@@ -1,10 +1,10 @@
 // One stored file on its way out of the database: its compressed records, read
 // on the bootstrap's thread, and their decoding, which may be started ahead on
 // a thread of its own so that it runs while the bootstrap saves the file
-// before it; under the publisher check, that thread also takes the digest of
-// the decoded bytes, so that checking them costs the bootstrap's thread
-// nothing. Owns the records, the decoded bytes and their digest; the decoding
-// thread touches nothing else, and is waited for before any is used or freed.
+// before it. Under the publisher check the digest of the decoded bytes is
+// taken as they decode, beside the decoding of the bytes after them. Owns the
+// records, the decoded bytes and their digest; the decoding thread touches
+// nothing else, and is waited for before any is used or freed.
 #pragma once
 
 #include <future>
@@ -21,8 +21,9 @@ class TDbClass;
 
 class StoredFileDecoding {
  public:
-  // Reads the records of the stored file `name` (number 0) of the database.
-  StoredFileDecoding(TDbClass& database, std::u16string_view name);
+  // Reads the records of the stored file `name` (number 0) of the database;
+  // withDigest: their decoding also takes the digest of the bytes.
+  StoredFileDecoding(TDbClass& database, std::u16string_view name, bool withDigest);
   ~StoredFileDecoding();
   StoredFileDecoding(const StoredFileDecoding&) = delete;
   StoredFileDecoding& operator=(const StoredFileDecoding&) = delete;
@@ -30,21 +31,23 @@ class StoredFileDecoding {
   const std::u16string& Name() const { return FileName; }
   const ContentHash& RecordsHash() const { return Hash; }
 
-  // Starts decoding the records on a thread of its own, which then takes the
-  // digest of the bytes when withDigest; when no thread can be had, Finish
-  // decodes them instead.
-  void StartAhead(bool withDigest);
+  // Starts decoding the records on a thread of its own; when no thread can be
+  // had, Finish decodes them instead.
+  void StartAhead();
   // Decodes the records (or waits for the decoding started ahead) into
   // Bytes(), and gives the database the status and error text that reading
   // the file there would have left. Returns that status.
   std::int32_t Finish(TDbClass& database);
   const platform::MemoryStream& Bytes() const { return Stream; }
-  // The digest of Bytes(): the one taken ahead, else taken now.
+  // The digest of Bytes(): the one the decoding took, else taken now.
   // REQUIRES: Finish ran.
   const Digest& BytesDigest();
 
  private:
+  StoredDecoding Decode();
+
   std::u16string FileName;
+  bool WithDigest;
   StoredRecords Records;
   ContentHash Hash;
   platform::MemoryStream Stream;

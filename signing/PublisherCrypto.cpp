@@ -83,6 +83,27 @@ Digest DigestOf(std::span<const std::uint8_t> bytes) {
   return digest;
 }
 
+struct DigestState::State {
+  crypto_generichash_state Value;
+};
+
+DigestState::DigestState() : Hashing(std::make_unique<State>()) {
+  InitialiseOnce();
+  crypto_generichash_init(&Hashing->Value, nullptr, 0, Digest().size());
+}
+
+DigestState::~DigestState() = default;
+
+void DigestState::Update(std::span<const std::uint8_t> bytes) {
+  crypto_generichash_update(&Hashing->Value, bytes.data(), bytes.size());
+}
+
+Digest DigestState::Final() {
+  Digest digest{};
+  crypto_generichash_final(&Hashing->Value, digest.data(), digest.size());
+  return digest;
+}
+
 std::string ToBase64(std::span<const std::uint8_t> bytes) {
   InitialiseOnce();
   constexpr int kVariant = sodium_base64_VARIANT_ORIGINAL;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,6 +42,24 @@ bool VerifySignature(std::span<const std::uint8_t> message, const Signature& sig
 void WipeBytes(std::span<std::uint8_t> bytes);
 
 Digest DigestOf(std::span<const std::uint8_t> bytes);
+
+// A digest taken piece by piece, as the pieces come: the same as DigestOf over
+// the pieces joined.
+class DigestState {
+ public:
+  DigestState();
+  ~DigestState();
+  DigestState(const DigestState&) = delete;
+  DigestState& operator=(const DigestState&) = delete;
+
+  void Update(std::span<const std::uint8_t> bytes);
+  // REQUIRES: called once, after the last Update.
+  Digest Final();
+
+ private:
+  struct State;
+  std::unique_ptr<State> Hashing;
+};
 
 // Standard base64 with padding.
 std::string ToBase64(std::span<const std::uint8_t> bytes);

@@ -139,7 +139,8 @@ std::int32_t TDocFile::ReadStoredRecords(std::u16string_view name, std::int32_t 
   return GetStatus();
 }
 
-StoredDecoding DecodeRecords(const StoredRecords& records, platform::MemoryStream& stream) {
+StoredDecoding DecodeRecords(const StoredRecords& records, platform::MemoryStream& stream,
+                             const DecodedBytes& onDecoded) {
   stream.SetPosition(0);
   // The chunk-by-chunk reading stops after the first short chunk and at the
   // first chunk that fails; what was read ahead beyond that does not count.
@@ -152,8 +153,17 @@ StoredDecoding DecodeRecords(const StoredRecords& records, platform::MemoryStrea
     const auto batch = all.subspan(first, std::min(DecodingBatchSize(), all.size() - first));
     first += batch.size();
     stream.WriteInPlace(batch.size() * kChunkSize, [&](std::span<std::uint8_t> place) {
+      // onDecoded hears of the chunks that the loop below keeps.
+      InOrderChunks inOrder;
+      if (onDecoded) {
+        inOrder = [&](std::size_t chunk, const ChunkDecodeResult& result) {
+          if (result.Status != 0) return false;
+          onDecoded(place.subspan(chunk * kChunkSize, result.Size));
+          return result.Size == kChunkSize;
+        };
+      }
       std::size_t kept = 0;
-      for (const ChunkDecodeResult& result : DecodeChunksInParallel(batch, place)) {
+      for (const ChunkDecodeResult& result : DecodeChunksInParallel(batch, place, inOrder)) {
         decoding.Failure = result.Status;
         if (decoding.Failure != 0) break;
         kept += result.Size;

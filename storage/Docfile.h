@@ -51,10 +51,16 @@ struct StoredDecoding {
   bool ShortChunk = false;   // a chunk under 32000 bytes ended the file
 };
 
+// Told of decoded bytes piece after piece, in order, while the rest decode.
+using DecodedBytes = std::function<void(std::span<const std::uint8_t>)>;
+
 // Decodes records on every core into stream from position 0, stopping where
-// the chunk-by-chunk reading stops (see DecodeStoredRecords). Touches no
-// handle: safe on any thread while the database is used elsewhere.
-StoredDecoding DecodeRecords(const StoredRecords& records, platform::MemoryStream& stream);
+// the chunk-by-chunk reading stops (see DecodeStoredRecords). onDecoded, if
+// given, is told of exactly the bytes the stream keeps, as they decode, on a
+// decoding thread (never on two at once). Touches no handle: safe on any
+// thread while the database is used elsewhere.
+StoredDecoding DecodeRecords(const StoredRecords& records, platform::MemoryStream& stream,
+                             const DecodedBytes& onDecoded = {});
 
 class TDocFile : public TBdbClass {
  public:

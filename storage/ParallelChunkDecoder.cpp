@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -25,9 +26,22 @@ std::size_t DecodingBatchSize() {
 }
 
 std::vector<ChunkDecodeResult> DecodeChunksInParallel(
-    std::span<const std::vector<std::uint8_t>> records, std::span<std::uint8_t> out) {
+    std::span<const std::vector<std::uint8_t>> records, std::span<std::uint8_t> out,
+    const InOrderChunks& inOrder) {
   std::vector<ChunkDecodeResult> results(records.size());
+  std::vector<std::atomic<bool>> decoded(records.size());
   std::atomic<std::size_t> next{0};
+  // The chunks inOrder was told of: a worker that finds the lock free tells it
+  // of those decoded since, the others decode on; the rest once all are done.
+  std::mutex inOrderLock;
+  std::size_t told = 0;
+  bool wanted = static_cast<bool>(inOrder);
+  const auto tell = [&] {
+    while (wanted && told < records.size() && decoded[told].load(std::memory_order_acquire)) {
+      wanted = inOrder(told, results[told]);
+      ++told;
+    }
+  };
   // Each worker takes the next undecoded chunk until none is left; chunks are
   // taken in order, so a failure early in the file is met early.
   const auto work = [&] {
@@ -36,6 +50,10 @@ std::vector<ChunkDecodeResult> DecodeChunksInParallel(
       results[chunk].Status =
           DecompressChunk(records[chunk], out.subspan(chunk * kChunkSize, kChunkSize), size);
       if (results[chunk].Status == 0) results[chunk].Size = size;
+      decoded[chunk].store(true, std::memory_order_release);
+      if (!inOrder) continue;
+      const std::unique_lock lock(inOrderLock, std::try_to_lock);
+      if (lock.owns_lock()) tell();
     }
   };
   const std::size_t helpers = std::min(Cores(), records.size()) - (records.empty() ? 0 : 1);
@@ -51,5 +69,6 @@ std::vector<ChunkDecodeResult> DecodeChunksInParallel(
     }
     work();
   }  // the workers are joined here
+  tell();
   return results;
 }

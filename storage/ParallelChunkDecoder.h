@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -14,11 +15,18 @@ struct ChunkDecodeResult {
   std::uint32_t Size = 0;   // decompressed bytes, at most 32000
 };
 
+// Told of the decoded chunks in chunk order, from the first on, each once it
+// and every chunk before it have decoded, while later ones still decode; on a
+// decoding thread, never on two at once. Returns false to be told no more.
+using InOrderChunks = std::function<bool(std::size_t chunk, const ChunkDecodeResult& result)>;
+
 // Decodes records[n] into out[n × 32000, (n + 1) × 32000) with a capacity of
-// 32000, as the handle's Decompress would. REQUIRES: out holds at least
-// records.size() × 32000 bytes. Returns one result per record, in order.
+// 32000, as the handle's Decompress would, telling inOrder (if given) of each
+// chunk in order. REQUIRES: out holds at least records.size() × 32000 bytes.
+// Returns one result per record, in order.
 std::vector<ChunkDecodeResult> DecodeChunksInParallel(
-    std::span<const std::vector<std::uint8_t>> records, std::span<std::uint8_t> out);
+    std::span<const std::vector<std::uint8_t>> records, std::span<std::uint8_t> out,
+    const InOrderChunks& inOrder = {});
 
 // How many chunks to hand DecodeChunksInParallel at a time: enough to keep
 // every core busy to the end of a batch, few enough (some MB) that a file that

@@ -138,16 +138,20 @@ ReadResult Read(const std::u16string& path, ChunkDecoding decoding, const Bytes&
   return {status, StreamBytes(stream), file.GetErrorText(), file.GetStatus()};
 }
 
+// The path of a document file in dir written as the case says.
+std::u16string WrittenCase(const TempDir& dir, const Case& c) {
+  const std::u16string path = PathIn(dir, u"docs.dbo");
+  std::unique_ptr<TDocFile> writer = CreateDocFile(path);
+  EXPECT_EQ(0, writer->GetStatus());
+  c.Write(*writer);
+  return path;
+}
+
 TEST(ParallelReadTest, SameStreamStatusAndErrorTextAsChunkByChunk) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.Name);
-    TempDir dir;
-    const std::u16string path = PathIn(dir, u"docs.dbo");
-    {
-      std::unique_ptr<TDocFile> writer = CreateDocFile(path);
-      ASSERT_EQ(0, writer->GetStatus());
-      c.Write(*writer);
-    }
+    const TempDir dir;
+    const std::u16string path = WrittenCase(dir, c);
     for (const Bytes& before : {Bytes{}, PatternBytes(70000, 9)}) {
       const ReadResult sequential = Read(path, ChunkDecoding::Sequential, before);
       const ReadResult parallel = Read(path, ChunkDecoding::Parallel, before);
@@ -158,6 +162,26 @@ TEST(ParallelReadTest, SameStreamStatusAndErrorTextAsChunkByChunk) {
           << sequential.Stream.size() << " bytes against " << parallel.Stream.size();
       EXPECT_EQ(platform::ToUtf8(sequential.ErrorText), platform::ToUtf8(parallel.ErrorText));
     }
+  }
+}
+
+// What the decoding tells of as it goes is exactly what the stream keeps, in
+// order, however the file ends.
+TEST(ParallelReadTest, DecodedBytesAreToldInOrderAsTheStreamKeepsThem) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    const TempDir dir;
+    const std::u16string path = WrittenCase(dir, c);
+    TDocFile file(path, DB_RDONLY);
+    StoredRecords records;
+    file.ReadStoredRecords(kName, 0, records);
+    platform::MemoryStream stream;
+    Bytes told;
+    DecodeRecords(records, stream, [&told](std::span<const std::uint8_t> bytes) {
+      told.insert(told.end(), bytes.begin(), bytes.end());
+    });
+    EXPECT_TRUE(told == StreamBytes(stream))
+        << told.size() << " bytes told of, the stream holds " << stream.Size();
   }
 }
 

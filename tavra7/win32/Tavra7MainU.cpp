@@ -276,6 +276,11 @@ void TTavra7MainF::PlaceAtTaskBar() {
   InvalidateRect(FHandle, nullptr, TRUE);
 }
 
+HWND TTavra7MainF::Control(std::u16string_view name) const {
+  const auto found = Controls.find(name);
+  return found == Controls.end() ? nullptr : found->second;
+}
+
 void TTavra7MainF::SetCaption(std::u16string_view name, std::u16string_view text) {
   const auto found = Controls.find(name);
   if (found == Controls.end()) return;

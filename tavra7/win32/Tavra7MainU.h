@@ -35,6 +35,8 @@ class TTavra7MainF {
   // Shows the window; its first activation follows from the message loop.
   void Show();
   HWND Handle() const { return FHandle; }
+  // The control of that name in the control table, or null.
+  HWND Control(std::u16string_view name) const;
 
   void FormCreate();
   // The first activation: applies the command line, moves the window beside

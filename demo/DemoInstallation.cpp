@@ -74,8 +74,18 @@ void WriteSettings(const DemoInstallationLayout& layout) {
   }
 }
 
+// A Windows launcher is copied under the role names with its extension: links
+// there need rights that a user does not have.
 void LinkRoles(const fs::path& program, const fs::path& launcher) {
-  for (const char* role : kRoleLinks) fs::create_symlink(fs::absolute(launcher), program / role);
+  const bool windowsProgram = launcher.extension() == ".exe";
+  for (const char* role : kRoleLinks) {
+    if (windowsProgram) {
+      fs::copy_file(launcher, program / (std::string(role) + ".exe"),
+                    fs::copy_options::overwrite_existing);
+    } else {
+      fs::create_symlink(fs::absolute(launcher), program / role);
+    }
+  }
 }
 
 }  // namespace

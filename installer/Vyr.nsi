@@ -9,7 +9,9 @@
 ;          -DOUTFILE=<installer .exe> Vyr.nsi
 ; Silent use: Setup.exe /S /D=C:\Folder, Uninstall.exe /S.
 
-Unicode true
+; A 64-bit installer for the 64-bit programs (it needs no check for the
+; system it runs on, and Wine's 64-bit loader runs it).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
@@ -27,7 +29,6 @@ InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 
 !include "LogicLib.nsh"
 !include "MUI2.nsh"
-!include "x64.nsh"
 
 !define MUI_ABORTWARNING
 !insertmacro MUI_PAGE_DIRECTORY
@@ -36,18 +37,6 @@ InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Russian"
 !insertmacro MUI_LANGUAGE "English"
-
-Function .onInit
-  SetRegView 64
-  ${IfNot} ${RunningX64}
-    MessageBox MB_OK "This program needs 64-bit Windows."
-    Abort
-  ${EndIf}
-FunctionEnd
-
-Function un.onInit
-  SetRegView 64
-FunctionEnd
 
 ; Creates an empty settings or list file where none lies yet.
 !macro EmptyFileIfMissing name

@@ -14,8 +14,12 @@ export WINEPREFIX=${WINEPREFIX:-"$build/wine-prefix"} WINEDEBUG=-all WINEDLLOVER
 output="$build/render"
 rm -rf "$output"
 mkdir -p "$output"
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-  wine "$program" "$(winepath -w "$output")" >/dev/null
+# Wine has no Arial of its own; Liberation Sans has its metrics and the
+# Kazakh letters, as Arial has them on Windows.
+wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /t REG_SZ /d 'Liberation Sans' /f \
+  >/dev/null
+"$root/scripts/wine-display.sh" \
+  sh -c 'wine "$0" "$(winepath -w "$1")" >/dev/null' "$program" "$output"
 for bitmap in "$output"/tavra7-*.bmp; do
   convert "$bitmap" "${bitmap%.bmp}.png"
   rm "$bitmap"

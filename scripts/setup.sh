@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need; with
 # the argument "windows" also those of the Windows build (cross compiler, Wine,
-# NSIS, the tools that fetch Debian source packages, ImageMagick for the
-# window renders).
+# NSIS, the tools that fetch Debian source packages, ImageMagick and the
+# Kazakh-capable Liberation fonts for the window renders).
 # As root it installs what is missing; as another user it prints the command.
 set -euo pipefail
 
@@ -15,7 +15,7 @@ packages=(
   dpkg-dev file help2man man-db lintian desktop-file-utils
 )
 if [ "${1:-}" = windows ]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine64 nsis dpkg-dev autoconf automake libtool imagemagick)
+  packages+=(g++-mingw-w64-x86-64-posix wine64 nsis dpkg-dev autoconf automake libtool imagemagick fonts-liberation2)
 fi
 
 missing=()

@@ -1,7 +1,7 @@
 // Renders the Win32 Tavra7 window in each of its four interface languages into
 // "tavra7-<code>.bmp" in the folder given as the only argument, for a look at
 // the layout with the system's fonts (run it under a display: Wine on Xvfb).
-// The window is copied from the screen, as the user sees it.
+// The window is copied with its frame and controls as drawn.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -28,7 +28,7 @@ void Settle() {
   }
 }
 
-// The window's pixels on the screen as a 24-bit bottom-up BMP file.
+// The window's pixels as a 24-bit bottom-up BMP file.
 bool SaveWindow(HWND window, const std::string& file) {
   RECT frame{};
   GetWindowRect(window, &frame);
@@ -46,7 +46,9 @@ bool SaveWindow(HWND window, const std::string& file) {
   void* pixels = nullptr;
   const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
   const HGDIOBJ old = SelectObject(memory, bitmap);
-  const bool copied = BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
+  const HDC source = GetWindowDC(window);
+  const bool copied = BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+  ReleaseDC(window, source);
   GdiFlush();
   const std::uint32_t rowBytes = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
   const std::uint32_t imageBytes = rowBytes * static_cast<std::uint32_t>(height);

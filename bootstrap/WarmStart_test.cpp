@@ -189,12 +189,14 @@ TEST_F(WarmStartTest, AFileChangedInTheHomeFolderIsReplaced) {
       {"cut short", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) - 1); }},
       {"grown", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) + 1); }},
       {"deleted", [](const fs::path& p) { fs::remove(p); }},
+#ifndef _WIN32  // symlinks are Linux's
       {"a symlink to an equal copy",
        [](const fs::path& p) {
          fs::copy_file(p, p.string() + ".copy");
          fs::remove(p);
          fs::create_symlink(p.string() + ".copy", p);
        }},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

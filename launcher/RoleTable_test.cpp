@@ -3,7 +3,9 @@
 #include "RoleTable.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -55,6 +57,14 @@ TEST(RoleTableTest, RowsFillEveryField) {
   EXPECT_EQ(lumb.DirName, u"Vyr7" + sep);
 }
 
+// A stand-in for the desktop; the folder work stays real.
+class FolderHost : public BootstrapHost {
+ public:
+  void ShowMessage(std::u16string_view, std::u16string_view) override {}
+  void Beep(unsigned) override {}
+  void StartProgram(std::u16string_view, std::u16string_view) override {}
+};
+
 class LauncherContextTest : public ::testing::Test {
  protected:
   LauncherContextTest() : Program(Root.Path() / "program") {
@@ -63,8 +73,24 @@ class LauncherContextTest : public ::testing::Test {
     std::filesystem::create_directories(Program);
   }
   std::u16string ExePath(std::string_view name) const { return platform::FromPath(Program / name); }
+  // A path below the test's folder, with the system's separators.
   std::u16string In(std::string_view relative) const {
-    return platform::FromPath(Root.Path() / relative);
+    return platform::NormalizeSeparators(platform::FromPath(Root.Path() / relative));
+  }
+  // Runs CreateLauncherFolders with each temporary folder (relative to the
+  // test's folder) and checks whether it was usable.
+  void ExpectTempFoldersUsable(std::initializer_list<std::pair<const char*, bool>> cases) const {
+    for (const auto& [temp, usable] : cases) {
+      SCOPED_TRACE(temp);
+      LauncherContext context;
+      context.HomeDir = In("home/");
+      context.TempDir = In(temp);
+      FolderHost host;
+      std::u16string errorMessage;
+      EXPECT_EQ(CreateLauncherFolders(context, host, errorMessage), usable);
+      EXPECT_EQ(errorMessage, usable ? u"" : u"Не могу создать каталог " + context.TempDir);
+      EXPECT_TRUE(std::filesystem::is_directory(Root.Path() / "home"));
+    }
   }
 
   TempDir Root;
@@ -110,46 +136,30 @@ TEST_F(LauncherContextTest, WithoutSettingsTheFamilyFoldersOfTheUserAreTaken) {
   EXPECT_EQ(lower.TempDir, In("usertemp/Vyr7/"));
 }
 
-// A stand-in for the desktop; the folder work stays real.
-class FolderHost : public BootstrapHost {
- public:
-  void ShowMessage(std::u16string_view, std::u16string_view) override {}
-  void Beep(unsigned) override {}
-  void StartProgram(std::u16string_view, std::u16string_view) override {}
-};
+TEST_F(LauncherContextTest, ATemporaryFolderThatCannotBeMadeIsHandedOnAsBefore) {
+  WriteText(Root.Path() / "blocker", "a file, not a folder");
+  ExpectTempFoldersUsable({{"fresh/temp/", true}, {"blocker/temp/", true}});
+}
 
-TEST_F(LauncherContextTest, AnUnsafeTemporaryFolderIsRefusedOneThatCannotBeMadeIsNot) {
+TEST_F(LauncherContextTest, ATemporaryFolderThatIsASymlinkOrAnotherUsersIsRefused) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symlinks and owners: on Windows TEMP is the user's own";
+#else
   namespace fs = std::filesystem;
   fs::create_directories(Root.Path() / "elsewhere");
   fs::create_directory_symlink(Root.Path() / "elsewhere", Root.Path() / "linked");
   fs::create_directory_symlink(Root.Path() / "nowhere", Root.Path() / "dangling");
-  WriteText(Root.Path() / "blocker", "a file, not a folder");
   const bool root = geteuid() == 0;
   if (root) {
     fs::create_directory(Root.Path() / "foreign");
     ASSERT_EQ(chown((Root.Path() / "foreign").c_str(), 65534, 65534), 0);
   }
-  struct Case {
-    const char* Temp;
-    bool Usable;
-  } cases[] = {
-      {"fresh/temp/", true},   {"blocker/temp/", true},  // cannot be made: handed on as before
-      {"linked/", false},      {"dangling/", false},
-      {"linked/inner/", true},  // only the last component counts
-      {"foreign/", !root},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Temp);
-    LauncherContext context;
-    context.HomeDir = In("home/");
-    context.TempDir = In(c.Temp);
-    FolderHost host;
-    std::u16string errorMessage;
-    EXPECT_EQ(CreateLauncherFolders(context, host, errorMessage), c.Usable);
-    EXPECT_EQ(errorMessage, c.Usable ? u"" : u"Не могу создать каталог " + context.TempDir);
-    EXPECT_TRUE(std::filesystem::is_directory(Root.Path() / "home"));
-  }
+  ExpectTempFoldersUsable({{"linked/", false},
+                           {"dangling/", false},
+                           {"linked/inner/", true},  // only the last component counts
+                           {"foreign/", !root}});
   EXPECT_FALSE(fs::exists(Root.Path() / "nowhere"));
+#endif
 }
 
 }  // namespace

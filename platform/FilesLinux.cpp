@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "Files.h"
+#include "NewPrivateFile.h"
 #include "PlatformError.h"
 #include "Text.h"
 
@@ -226,6 +227,20 @@ void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> 
   // gives the reason of a failure.
   const int error = SaveThroughNamedFile(folder, name, target, mode, bytes);
   if (error != 0) fail(error);
+}
+
+std::optional<NewFileFailure> WriteNewPrivateFile(std::u16string_view path,
+                                                  std::span<const std::uint8_t> bytes) {
+  const std::string file = NativePath(path);
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return NewFileFailure{false, errno == EEXIST, ErrorText(errno)};
+  const bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
+  const int writeError = errno;
+  const bool closed = close(fd) == 0;
+  if (written && closed) return std::nullopt;
+  const int error = written ? errno : writeError;
+  unlink(file.c_str());
+  return NewFileFailure{true, false, ErrorText(error)};
 }
 
 std::vector<std::u16string> FindLeftTemporaryFiles(std::u16string_view folder,

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "Files.h"
+#include "NewPrivateFile.h"
 #include "PlatformError.h"
 #include "Text.h"
 #include "WindowsApi.h"
@@ -53,18 +54,19 @@ std::wstring TemporaryNameFor(const std::wstring& target) {
   return temporary;
 }
 
-// Closes the handle it holds and deletes the temporary file unless released:
-// every failure path of SaveFileAtomically leaves nothing behind.
-class TemporaryFile {
+// A file it creates, which must not exist yet: closes the handle it holds and
+// deletes the file unless released, so that every failure path of
+// SaveFileAtomically and WriteNewPrivateFile leaves nothing behind.
+class NewFile {
  public:
-  explicit TemporaryFile(std::wstring name) : Name(std::move(name)) {
+  explicit NewFile(std::wstring name) : Name(std::move(name)) {
     Handle = CreateFileW(Name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
     if (Handle == INVALID_HANDLE_VALUE) Name.clear();
   }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() {
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  ~NewFile() {
     if (Handle != INVALID_HANDLE_VALUE) CloseHandle(Handle);
     if (!Name.empty()) DeleteFileW(Name.c_str());
   }
@@ -130,11 +132,13 @@ bool ForceTempFolder(std::u16string_view path) {
 }
 
 // A file that a running program executes, or that another process holds open
-// without letting it be deleted, cannot be opened for deletion: the system
-// itself answers, no process is looked at.
+// without letting it be deleted, cannot be deleted: the system itself answers,
+// no process is looked at. A running program's file does open for deletion
+// alone (the deletion fails only later), but not for writing, as its image is
+// mapped: the open asks for both, and changes nothing.
 bool IsFileInUse(std::u16string_view path) {
   if (!FileExists(path)) return false;
-  const HANDLE handle = CreateFileW(NativePath(path).c_str(), DELETE,
+  const HANDLE handle = CreateFileW(NativePath(path).c_str(), DELETE | FILE_WRITE_DATA,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -156,7 +160,7 @@ void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> 
   };
   if (target.empty() || target.back() == L'\\' || FolderExists(path)) fail(ERROR_ACCESS_DENIED);
 
-  TemporaryFile temporary(TemporaryNameFor(target));
+  NewFile temporary(TemporaryNameFor(target));
   if (!temporary.IsOpen()) fail(GetLastError());
   if (!temporary.WriteAll(bytes) || !temporary.Close()) fail(GetLastError());
   if (!MoveFileExW(temporary.Path().c_str(), target.c_str(),
@@ -164,6 +168,20 @@ void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> 
     fail(GetLastError());
   }
   temporary.Release();
+}
+
+std::optional<NewFileFailure> WriteNewPrivateFile(std::u16string_view path,
+                                                  std::span<const std::uint8_t> bytes) {
+  NewFile file(NativePath(path));
+  if (!file.IsOpen()) {
+    const DWORD error = GetLastError();
+    return NewFileFailure{false, error == ERROR_FILE_EXISTS, ErrorText(error)};
+  }
+  if (!file.WriteAll(bytes) || !file.Close()) {
+    return NewFileFailure{true, false, ErrorText(GetLastError())};
+  }
+  file.Release();
+  return std::nullopt;
 }
 
 std::vector<std::u16string> FindLeftTemporaryFiles(std::u16string_view folder,

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "PlatformError.h"
+#include "SettingsFileBytes.h"
 #include "TempDir.h"
 #include "TestFiles.h"
 #include "Text.h"
@@ -16,28 +17,6 @@ using platform::PlatformError;
 using platform::ProfileFile;
 
 namespace {
-
-// The UTF-16LE bytes of an ASCII or UTF-8 text, with the byte order mark.
-std::string Utf16Le(const std::string& utf8) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t unit : platform::FromUtf8(utf8)) {
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
-  }
-  return bytes;
-}
-
-// The bytes of a file that a write creates: UTF-8 on Linux; on Windows, whose
-// children read UTF-16, UTF-16LE with the byte order mark and CR LF line ends.
-std::string NewFileBytes(const std::string& lines) {
-#ifdef _WIN32
-  std::string crlf;
-  for (const char c : lines) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return Utf16Le(crlf);
-#else
-  return lines;
-#endif
-}
 
 class ProfileFileTest : public ::testing::Test {
  protected:
@@ -188,7 +167,7 @@ TEST_F(ProfileFileTest, NamesWithBlanksAroundThemReadBack) {
   ini.WriteString(u" Lumb\t", u"  TempPath ", u"/t/");
   ini.WriteString(u"Lumb", u"TempPath", u"/u/");
   ini.WriteString(u" Lumb ", u" Other", u"1");
-  EXPECT_EQ(ReadText(File), "[Lumb]\nTempPath=/u/\nOther=1\n");
+  EXPECT_EQ(ReadText(File), NewFileBytes("[Lumb]\nTempPath=/u/\nOther=1\n"));
   const ProfileFile reread(Path());
   EXPECT_EQ(reread.ReadString(u" Lumb ", u" TempPath\t", u""), u"/u/");
   EXPECT_EQ(reread.ReadString(u"lumb", u"other", u""), u"1");

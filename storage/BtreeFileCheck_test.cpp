@@ -135,7 +135,8 @@ TEST_F(BtreeFileCheckTest, DamagedHeadersAreRefusedWithTheReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     const fs::path damaged = Dir.Path() / "damaged.dbo";
-    fs::copy_file(good, damaged, fs::copy_options::overwrite_existing);
+    fs::remove(damaged);
+    fs::copy_file(good, damaged);
     OverwriteBytes(damaged, c.Offset, c.Bytes);
     const std::string before = ReadText(damaged);
 
@@ -175,7 +176,7 @@ TEST_F(BtreeFileCheckTest, EachFileOfTheSetIsCheckedAndTheFirstDamageDecides) {
     for (const HeaderDamage& damage : kCrashingHeaderDamages) {
       SCOPED_TRACE(std::string(extension) + ": " + damage.Name);
       TempDir dir;
-      fs::copy(Dir.Path(), dir.Path(), fs::copy_options::recursive);
+      CopyFolderFiles(Dir.Path(), dir.Path());
       OverwriteBytes(dir.Path() / ("base" + std::string(extension)), damage.Offset, damage.Bytes);
       TDbClass database(dir.Folder(), u"base", false);
       EXPECT_EQ(EINVAL, database.GetStatus());

@@ -89,7 +89,7 @@ TEST_F(DbClassTest, FirstFailingFileDecidesStatusAndText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TempDir dir;
-    fs::copy(Dir.Path(), dir.Path(), fs::copy_options::recursive);
+    CopyFolderFiles(Dir.Path(), dir.Path());
     const fs::path damaged = dir.Path() / ("base" + platform::ToUtf8(c.Extension));
     if (c.Content) {
       WriteFileBytes(damaged, *c.Content);

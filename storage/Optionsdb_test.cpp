@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "PlatformError.h"
+#include "SettingsFileBytes.h"
 #include "TempDir.h"
 #include "TestFiles.h"
 #include "Text.h"
@@ -19,6 +20,18 @@ struct EntryText {
   std::u16string Name, PathDb, PathUpd, NoUpd;
   bool operator==(const EntryText&) const = default;
 };
+
+// An entry as expected, its folders with the system's separators.
+EntryText Expected(std::u16string name, std::u16string_view pathDb, std::u16string_view pathUpd,
+                   std::u16string noUpd) {
+  return {std::move(name), platform::NormalizeSeparators(pathDb),
+          platform::NormalizeSeparators(pathUpd), std::move(noUpd)};
+}
+
+// A child list as the program writes it, given with "/" separators.
+std::string ExpectedList(const std::string& text) {
+  return NewFileBytes(platform::ToUtf8(platform::NormalizeSeparators(platform::FromUtf8(text))));
+}
 
 std::vector<EntryText> Walk(TOptionsDb& options) {
   std::vector<EntryText> entries;
@@ -47,8 +60,8 @@ TEST_F(OptionsDbTest, ReadsSectionsInFileOrderWithDefaults) {
   TOptionsDb options(FromPath(ListFile), Base);
   EXPECT_EQ(options.GetList().Count(), 2);
   EXPECT_EQ(Walk(options), (std::vector<EntryText>{
-                               {u"Beta", u"/data/beta/", u"D:/upd/", u"1"},
-                               {u"Alpha", u"", B + u"Upd/", u"0"},
+                               Expected(u"Beta", u"/data/beta/", u"D:/upd/", u"1"),
+                               Expected(u"Alpha", u"", B + u"Upd/", u"0"),
                            }));
 }
 
@@ -64,7 +77,7 @@ TEST_F(OptionsDbTest, DefaultFoldersComeFromTheGivenFolders) {
   };
   for (const Case& c : cases) {
     TOptionsDb options(FromPath(ListFile), Base, c.DbFolder, c.UpdFolder);
-    EXPECT_EQ(Walk(options), (std::vector<EntryText>{{u"Db1", c.PathDb, c.PathUpd, u"0"}}));
+    EXPECT_EQ(Walk(options), (std::vector<EntryText>{Expected(u"Db1", c.PathDb, c.PathUpd, u"0")}));
   }
 }
 
@@ -102,9 +115,9 @@ TEST_F(OptionsDbTest, EntriesHoldingALoneSurrogateArePassedOver) {
   const fs::path child = Dir.Path() / "Lumb.db.ini";
   options.Write(FromPath(child));
   const std::string B8 = platform::ToUtf8(B);
-  EXPECT_EQ(ReadText(child), "[Good]\nPathDb=" + B8 + "Db/Good/\nPathUpd=" + B8 +
-                                 "Upd/\n[Pair\xF0\x9F\x98\x80]\nPathDb=" + B8 +
-                                 "Db/Pair\xF0\x9F\x98\x80/\nPathUpd=" + B8 + "Upd/\n");
+  EXPECT_EQ(ReadText(child), ExpectedList("[Good]\nPathDb=" + B8 + "Db/Good/\nPathUpd=" + B8 +
+                                          "Upd/\n[Pair\xF0\x9F\x98\x80]\nPathDb=" + B8 +
+                                          "Db/Pair\xF0\x9F\x98\x80/\nPathUpd=" + B8 + "Upd/\n"));
 }
 
 TEST_F(OptionsDbTest, MissingOrEmptyListFileGivesNoEntries) {
@@ -118,9 +131,9 @@ TEST_F(OptionsDbTest, WriteGivesTheChildListInOrderWithFoldersResolved) {
   TOptionsDb options(FromPath(ListFile), Base, u"/elsewhere/");
   const fs::path child = Dir.Path() / "Lumb.db.ini";
   options.Write(FromPath(child));
-  EXPECT_EQ(ReadText(child), "[B]\nPathDb=/data/b/\nPathUpd=" + platform::ToUtf8(B) +
-                                 "Upd/\n[A]\nPathDb=" + platform::ToUtf8(B) +
-                                 "Db/A/\nPathUpd=" + platform::ToUtf8(B) + "Upd/\n");
+  EXPECT_EQ(ReadText(child), ExpectedList("[B]\nPathDb=/data/b/\nPathUpd=" + platform::ToUtf8(B) +
+                                          "Upd/\n[A]\nPathDb=" + platform::ToUtf8(B) +
+                                          "Db/A/\nPathUpd=" + platform::ToUtf8(B) + "Upd/\n"));
 }
 
 TEST_F(OptionsDbTest, WriteFailureRaisesTheIniError) {

@@ -41,6 +41,15 @@ inline void WriteFileBytes(const std::filesystem::path& path, std::string_view b
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Copies the files of a folder into another, existing one, each to a new
+// file: std::filesystem::copy into an existing target fails with the Windows
+// build's library.
+inline void CopyFolderFiles(const std::filesystem::path& from, const std::filesystem::path& to) {
+  for (const auto& entry : std::filesystem::directory_iterator(from)) {
+    std::filesystem::copy_file(entry.path(), to / entry.path().filename());
+  }
+}
+
 inline std::u16string PathIn(const TempDir& dir, std::u16string_view name) {
   return dir.Folder() + std::u16string(name);
 }

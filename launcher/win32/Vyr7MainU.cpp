@@ -64,9 +64,9 @@ TVyr7MainForm::~TVyr7MainForm() {
 void TVyr7MainForm::FormCreate() {
   FLauncher = DeriveLauncherContext(FExecutablePath);
   SetWindowTextW(FHandle, ui::win32::Wide(FLauncher.BaseName).c_str());
-  CreateLauncherFolders(FLauncher, FHost);
+  const bool foldersUsable = CreateLauncherFolders(FLauncher, FHost, FErrorMessage);
   SetTimer(FHandle, kTimer1, FTimerInterval, nullptr);
-  RunBootstrap(FLauncher, FParameters, FHost, FErrorMessage);
+  if (foldersUsable) RunBootstrap(FLauncher, FParameters, FHost, FErrorMessage);
 }
 
 void TVyr7MainForm::Show() {

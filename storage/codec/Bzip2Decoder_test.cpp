@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "Bdbclass.h"
+#include "Environment.h"
+#include "Text.h"
 
 namespace {
 
@@ -84,7 +86,7 @@ bool ExpectAgreement(const Bytes& record, const std::string& what, std::size_t c
 // ---- the corpus
 
 Bytes OwnProgram(std::size_t size) {
-  std::ifstream in("/proc/self/exe", std::ios::binary);
+  std::ifstream in(platform::ToPath(platform::ExecutablePath()), std::ios::binary);
   Bytes bytes(size);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
   bytes.resize(static_cast<std::size_t>(in.gcount()));

@@ -30,8 +30,7 @@ constexpr std::u16string_view kNotFoundGroupOne =
 class RunLoaderTest : public ::testing::Test {
  protected:
   RunLoaderTest() {
-    Context = {Root.Folder() + u"prog/", Root.Folder() + u"prog/Vyr7.db.ini",
-               Root.Folder() + u"home/", Root.Folder() + u"tmp/"};
+    Context = {In(u"prog/"), In(u"prog/Vyr7.db.ini"), In(u"home/"), In(u"tmp/")};
     Choice.Mode = 2;
     Choice.LanguageIndex = 3;
     Choice.EveryHours = u"6";
@@ -40,6 +39,11 @@ class RunLoaderTest : public ::testing::Test {
     fs::create_directories(Root.Path() / "prog");
   }
 
+  // A path below the test's folder, with the system's separators, as the
+  // program's own settings give them.
+  std::u16string In(std::u16string_view relative) const {
+    return platform::NormalizeSeparators(Root.Folder() + std::u16string(relative));
+  }
   // Adds a database in the default folder below the program folder.
   void AddDatabase(std::u16string_view name, int group, const std::vector<FixtureFile>& files) {
     WriteFixtureDatabase(Context.ExeDir + u"Db/" + std::u16string(name) + u"/", name, group, files);
@@ -75,7 +79,7 @@ TEST_F(RunLoaderTest, TakesTheLoaderFromTheFirstGroupOneDatabaseAndStartsIt) {
   EXPECT_EQ(child.ReadString(u"Lumb", u"TempPath", u"-"), Context.TempDir);
   platform::ProfileFile childList(HomeFile(u"Lumb.db.ini"));
   EXPECT_EQ(childList.ReadSections(), (std::vector<std::u16string>{u"EN_VYR", u"RU_VYR"}));
-  EXPECT_EQ(childList.ReadString(u"RU_VYR", u"PathDb", u""), Context.ExeDir + u"Db/RU_VYR/");
+  EXPECT_EQ(childList.ReadString(u"RU_VYR", u"PathDb", u""), In(u"prog/Db/RU_VYR/"));
 }
 
 // Tavra7 clears what an interrupted save left as the launcher does, before
@@ -289,11 +293,15 @@ TEST_F(RunLoaderTest, AFolderThatCannotBeMadeIsReportedAfterTheDefaultBeep) {
 }
 
 TEST_F(RunLoaderTest, ATemporaryFolderThatIsASymlinkIsRefused) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symlinks: on Windows TEMP is the user's own";
+#else
   fs::create_directories(Root.Path() / "elsewhere");
   fs::create_symlink(Root.Path() / "elsewhere", Root.Path() / "tmp");
   EXPECT_FALSE(Run());
   EXPECT_EQ(Host.Messages, (std::vector<RecordingHost::Message>{
                                {u"Внимание !", u"Не могу создать каталог " + Context.TempDir}}));
+#endif
 }
 
 TEST_F(RunLoaderTest, AChildSettingsFileThatCannotBeWrittenRaises) {

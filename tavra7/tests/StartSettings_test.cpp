@@ -11,13 +11,20 @@ namespace {
 
 class StartSettingsTest : public ::testing::Test {
  protected:
-  std::u16string ExeDir() const { return Root.Folder() + u"prog/"; }
+  StartSettingsTest() {
+    Environment.SetHomeFolder(Root.Path() / "user");
+    Environment.Set("TEMP", (Root.Path() / "tmp").string());
+  }
+  std::u16string ExeDir() const { return In(u"prog/"); }
   void WriteSettings(std::string_view content) {
     WriteText(Root.Path() / "prog" / "Vyr7.prog.ini", content);
   }
+  // A folder below the test's folder, with the system's separators.
+  std::u16string In(std::u16string_view relative) const {
+    return platform::NormalizeSeparators(Root.Folder() + std::u16string(relative));
+  }
   TempDir Root;
-  ScopedEnvironment Environment{{"HOME", (Root.Path() / "user").string()},
-                                {"TEMP", (Root.Path() / "tmp").string()}};
+  ScopedEnvironment Environment;
 };
 
 TEST_F(StartSettingsTest, NoSettingsFileGivesTheDefaults) {
@@ -25,8 +32,8 @@ TEST_F(StartSettingsTest, NoSettingsFileGivesTheDefaults) {
   EXPECT_EQ(settings.ExeDir, ExeDir());
   EXPECT_EQ(settings.ProgIniPath, ExeDir() + u"Vyr7.prog.ini");
   EXPECT_EQ(settings.DbIniPath, ExeDir() + u"Vyr7.db.ini");
-  EXPECT_EQ(settings.HomeDir, Root.Folder() + u"user/QLTR/Vyr7/");
-  EXPECT_EQ(settings.TempDir, Root.Folder() + u"tmp/Vyr7/");
+  EXPECT_EQ(settings.HomeDir, In(u"user/QLTR/Vyr7/"));
+  EXPECT_EQ(settings.TempDir, In(u"tmp/Vyr7/"));
   EXPECT_EQ(settings.LanguageIndex, 3);
   EXPECT_EQ(settings.EveryHoursIndex, 5);  // "6"
   EXPECT_EQ(settings.DayHourIndex, 2);     // "2"
@@ -83,8 +90,7 @@ TEST_F(StartSettingsTest, FoldersComeFromTheSectionOfTheExecutablesName) {
     WriteSettings(c.Settings);
     const StartSettings settings = ReadStartSettings(ExeDir() + std::u16string(c.Executable));
     const auto expected = [&](std::u16string_view folder) {
-      return folder.starts_with(u"/") ? std::u16string(folder)
-                                      : Root.Folder() + std::u16string(folder);
+      return folder.starts_with(u"/") ? platform::NormalizeSeparators(folder) : In(folder);
     };
     EXPECT_EQ(settings.HomeDir, expected(c.Home)) << c.Settings;
     EXPECT_EQ(settings.TempDir, expected(c.Temp)) << c.Settings;

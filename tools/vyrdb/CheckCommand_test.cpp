@@ -81,6 +81,10 @@ class CheckCommandTest : public ::testing::Test {
   }
 
   std::string HomeFile(const std::string& name) const { return (Home / name).string(); }
+  // A folder as the report shows it, ending in the system's separator.
+  static std::string FolderText(const fs::path& folder) {
+    return folder.string() + static_cast<char>(platform::kPathSeparator);
+  }
 
   TempDir Dir;
   fs::path Program = Dir.Path() / "program";
@@ -106,11 +110,11 @@ TEST_F(CheckCommandTest, TheLauncherPicksTheFirstGroupOneDatabaseAndStartsTheRet
   EXPECT_REPORTS(report, "program: the launcher as Start: family Lumb, starts Lumb.Lumb.exe");
   EXPECT_REPORTS(report, "home folder: " + HomeFile(""));
   EXPECT_REPORTS(report,
-                 "1. KZ_VYR (" + (Program / "Db" / "KZ_VYR").string() + "/): opens, group 2");
-  EXPECT_REPORTS(report, "2. GONE (" + (Program / "Db" / "GONE").string() +
-                             "/): does not open, status 2, Error File ");
+                 "1. KZ_VYR (" + FolderText(Program / "Db" / "KZ_VYR") + "): opens, group 2");
+  EXPECT_REPORTS(report, "2. GONE (" + FolderText(Program / "Db" / "GONE") +
+                             "): does not open, status 2, Error File ");
   EXPECT_REPORTS(report, "3. RU_VYR (");
-  EXPECT_REPORTS(report, "would write TempPath=" + Temp.string() + "/ into section [Lumb] of " +
+  EXPECT_REPORTS(report, "would write TempPath=" + FolderText(Temp) + " into section [Lumb] of " +
                              HomeFile("Lumb.prog.ini"));
   EXPECT_REPORTS(report, "would replace " + HomeFile("Lumb.db.ini") + " (the database list above)");
   EXPECT_REPORTS(report, "from the database RU_VYR (");

@@ -43,7 +43,10 @@ class DatabaseCommandsTest : public ::testing::Test {
   void SetUp() override { CreateCommand({Db(), 1, false}, Out); }
 
   std::string Db() const { return (Dir.Path() / "RU_VYR").string(); }
-  std::string File(const std::string& name) const { return (Dir.Path() / name).string(); }
+  // A path below the test's folder, with the system's separators.
+  std::string File(const std::string& name) const {
+    return (Dir.Path() / name).make_preferred().string();
+  }
 
   std::string Put(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     WriteBytes(File(name), bytes);

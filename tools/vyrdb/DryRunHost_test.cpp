@@ -52,16 +52,17 @@ TEST_F(DryRunHostTest, FoldersItWouldCreateExistForTheRestOfTheRunOnly) {
 TEST_F(DryRunHostTest, FoldersThatCannotBeMadeAreReportedAsTheRealRunWouldMeetThem) {
   vyrdbtest::WriteBytes(Dir.Path() / "plain", {1});
   fs::create_directory(Dir.Path() / "real");
-  fs::create_directory_symlink(Dir.Path() / "real", Dir.Path() / "link");
 
   EXPECT_FALSE(Host.ForceFolders(At("plain/below/")));
   EXPECT_FALSE(Host.FolderExists(At("plain/below/")));
-  EXPECT_FALSE(Host.ForceTempFolder(At("link/")));
   EXPECT_TRUE(Host.ForceTempFolder(At("real/")));
-  EXPECT_EQ(Host.Events(),
-            (std::vector<std::string>{
-                "could not create the folder " + Utf8At("plain/below/"),
-                "would refuse the temporary folder " + Utf8At("link/") + ": it is a symlink"}));
+  std::vector<std::string> expected{"could not create the folder " + Utf8At("plain/below/")};
+#ifndef _WIN32  // symlinks are Linux's
+  fs::create_directory_symlink(Dir.Path() / "real", Dir.Path() / "link");
+  EXPECT_FALSE(Host.ForceTempFolder(At("link/")));
+  expected.push_back("would refuse the temporary folder " + Utf8At("link/") + ": it is a symlink");
+#endif
+  EXPECT_EQ(Host.Events(), expected);
 }
 
 TEST_F(DryRunHostTest, DeletedAndWrittenFilesAnswerAsAfterTheRealRun) {

@@ -1,23 +1,13 @@
 #include "SecretKeyFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "CommandError.h"
 #include "Files.h"
+#include "NewPrivateFile.h"
 #include "Text.h"
-
-#ifndef O_BINARY
-#define O_BINARY 0
-#endif
 
 namespace {
 
@@ -31,22 +21,12 @@ std::string Shown(std::u16string_view path) {
 
 void WriteSecretKeyFile(std::u16string_view path, const SecretSeed& seed) {
   const std::string text = std::string(kPrefix) + ToBase64(seed.Bytes()) + "\n";
-  const std::filesystem::path file = platform::ToPath(path);
-  const int handle = ::open(file.string().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0600);
-  if (handle < 0) {
-    throw CommandError("cannot create " + Shown(path) + ": " + std::strerror(errno) +
-                       (errno == EEXIST ? " (an existing key file is never replaced)" : ""));
-  }
-  const bool written =
-      ::write(handle, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-      ::fsync(handle) == 0;
-  const int writeError = errno;
-  const bool closed = ::close(handle) == 0;
-  if (!written || !closed) {
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-    throw CommandError("cannot write " + Shown(path) + ": " + std::strerror(writeError));
-  }
+  const std::optional<platform::NewFileFailure> failure = platform::WriteNewPrivateFile(
+      path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  if (!failure) return;
+  if (failure->Created) throw CommandError("cannot write " + Shown(path) + ": " + failure->Reason);
+  throw CommandError("cannot create " + Shown(path) + ": " + failure->Reason +
+                     (failure->Existed ? " (an existing key file is never replaced)" : ""));
 }
 
 SecretSeed ReadSecretKeyFile(std::u16string_view path) {

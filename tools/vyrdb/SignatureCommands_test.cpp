@@ -1,7 +1,9 @@
 // keygen, sign, verify, the "signed" column of list, and check under the
 // publisher check, on real databases and real key files.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -74,9 +76,11 @@ class SignatureCommandsTest : public ::testing::Test {
 };
 
 TEST_F(SignatureCommandsTest, KeygenWritesAPrivateFileAndNeverReplacesOne) {
+#ifndef _WIN32  // on Windows the file takes the access its folder gives
   struct stat info {};
   ASSERT_EQ(0, stat(KeyFile().c_str(), &info));
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
   EXPECT_EQ(PublicKey.size(), 44u);
   const std::vector<std::uint8_t> before = vyrdbtest::ReadBytes(KeyFile());
   std::ostringstream out;

@@ -1,0 +1,27 @@
+// A file written once, for the user alone, never over an existing one: the
+// publisher's secret key file is one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// What WriteNewPrivateFile could not do.
+struct NewFileFailure {
+  bool Created;        // false: not created (Existed: it was there); true: not written whole
+  bool Existed;        // the file was there already and is left as it was
+  std::string Reason;  // the system's text for the error
+};
+
+// Creates the file, which must not exist yet, with the bytes, readable and
+// writable by the user alone (0600; on Windows with the access its folder
+// gives), flushed to the disk. Nothing when that succeeded; on failure what
+// failed, and a file it created is removed again.
+std::optional<NewFileFailure> WriteNewPrivateFile(std::u16string_view path,
+                                                  std::span<const std::uint8_t> bytes);
+
+}  // namespace platform

@@ -4,8 +4,8 @@
 # their tests under Wine, in a Wine prefix of the build folder and on a display
 # of their own (Xvfb).
 # Usage: build-windows.sh [BUILD_DIR] [extra cmake args...]   (default: build-windows)
-# Each step below is one function; a new step (an installer, screenshots) is
-# one more function called at the end, while the Wine server still runs.
+# Each step below is one function, called in turn at the end; the last steps
+# (installer, screenshots) run on displays and Wine servers of their own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build-windows"}
@@ -62,7 +62,20 @@ run_tests() {
   fi
 }
 
+# The installer: made, installed silently, the installed launcher started on
+# the demo installation, uninstalled silently (scripts/check-installer-windows.sh).
+check_installer() {
+  "$root/scripts/wine-display.sh" "$root/scripts/check-installer-windows.sh" "$build"
+}
+
+# The Tavra7 window in its four languages, as Wine draws it: render/*.png.
+render_window() {
+  "$root/scripts/render-tavra7-windows.sh" "$build"
+}
+
 "$root/scripts/setup.sh" windows
 start_wine
 build_programs
 run_tests
+check_installer
+render_window

@@ -22,14 +22,20 @@ LauncherRole LumbRole() {
 
 }  // namespace
 
+std::u16string RoleFileName(std::u16string_view role) {
+  std::u16string name(role);
+  name += platform::kExecutableSuffix;
+  return name;
+}
+
 LauncherRole SelectRole(std::u16string_view exeFileName) {
   // Both Lumx rows ("Vyr67"/"Vyr6" and "Tavra67"/"Tavra6") fill the same values.
   for (const std::u16string_view name : kLauncherRoleNames) {
-    if (exeFileName == name) return LumxRole();
+    if (exeFileName == RoleFileName(name)) return LumxRole();
   }
   return LumbRole();
 }
 
 bool IsLoaderRole(std::u16string_view exeFileName) {
-  return exeFileName == u"Tavra67" || exeFileName == u"Tavra6";
+  return exeFileName == RoleFileName(u"Tavra67") || exeFileName == RoleFileName(u"Tavra6");
 }

@@ -16,14 +16,22 @@ struct LauncherRole {
   std::u16string DirName;       // family folder name, ending in the separator
 };
 
-// The first row whose name equals exeFileName exactly (letter case included);
-// any other name takes the last row, the Lumb family.
+// The table's names are file names with the system's executable suffix
+// ("Vyr6.exe" on Windows, "Vyr6" on Linux), compared exactly (letter case
+// included).
+
+// The first row whose name equals exeFileName; any other name takes the last
+// row, the Lumb family.
 LauncherRole SelectRole(std::u16string_view exeFileName);
 
-// True for the names that start the loader ("Tavra67", "Tavra6"), compared
-// exactly; every other name starts the retrieval program.
+// True for the names that start the loader ("Tavra67", "Tavra6"); every other
+// name starts the retrieval program.
 bool IsLoaderRole(std::u16string_view exeFileName);
 
-// The names the launcher is installed under that the table names itself.
+// The names the launcher is installed under that the table names itself,
+// without the executable suffix.
 inline constexpr std::u16string_view kLauncherRoleNames[] = {u"Vyr6", u"Vyr67", u"Tavra6",
                                                              u"Tavra67"};
+
+// The file name of a role: the name with the system's executable suffix.
+std::u16string RoleFileName(std::u16string_view role);

@@ -32,9 +32,15 @@ TEST(RoleTableTest, NameSelectsFamilyAndProgramExactly) {
       {u"Tavra", u"Lumb", false},  {u"Start", u"Lumb", false},    {u"", u"Lumb", false},
   };
   for (const RoleCase& c : cases) {
-    SCOPED_TRACE(platform::ToUtf8(c.ExeFileName));
-    EXPECT_EQ(SelectRole(c.ExeFileName).FamilyName, c.FamilyName);
-    EXPECT_EQ(IsLoaderRole(c.ExeFileName), c.StartsLoader);
+    const std::u16string installed = RoleFileName(c.ExeFileName);
+    SCOPED_TRACE(platform::ToUtf8(installed));
+    EXPECT_EQ(SelectRole(installed).FamilyName, c.FamilyName);
+    EXPECT_EQ(IsLoaderRole(installed), c.StartsLoader);
+  }
+  // Where programs carry a suffix, a name without it is another name.
+  if (!platform::kExecutableSuffix.empty()) {
+    EXPECT_EQ(SelectRole(u"Vyr6").FamilyName, u"Lumb");
+    EXPECT_FALSE(IsLoaderRole(u"Tavra6"));
   }
 }
 
@@ -72,7 +78,10 @@ class LauncherContextTest : public ::testing::Test {
     Environment.Set("TEMP", (Root.Path() / "usertemp").string());
     std::filesystem::create_directories(Program);
   }
-  std::u16string ExePath(std::string_view name) const { return platform::FromPath(Program / name); }
+  // The launcher installed under the name, with the system's executable suffix.
+  std::u16string ExePath(std::u16string_view name) const {
+    return platform::FromPath(Program) + platform::kPathSeparator + RoleFileName(name);
+  }
   // A path below the test's folder, with the system's separators.
   std::u16string In(std::string_view relative) const {
     return platform::NormalizeSeparators(platform::FromPath(Root.Path() / relative));
@@ -106,19 +115,19 @@ TEST_F(LauncherContextTest, SettingsSectionIsTheBaseNameInTheRolesSettingsFile) 
             "[Tavra67]\nHomePath=/wrong/\n[Start]\nHomePath=" + (Root.Path() / "hs/").string() +
                 "\n[a.b]\nTempPath=" + (Root.Path() / "tab").string() + "\n");
 
-  const LauncherContext tavra = DeriveLauncherContext(ExePath("Tavra67"));
+  const LauncherContext tavra = DeriveLauncherContext(ExePath(u"Tavra67"));
   EXPECT_EQ(tavra.ExeDir, platform::FromPath(Program) + platform::kPathSeparator);
-  EXPECT_EQ(tavra.ExeFileName, u"Tavra67");
+  EXPECT_EQ(tavra.ExeFileName, RoleFileName(u"Tavra67"));
   EXPECT_EQ(tavra.BaseName, u"Tavra67");
   EXPECT_EQ(tavra.HomeDir, In("h67/"));
   EXPECT_EQ(tavra.TempDir, In("t67/"));
 
-  const LauncherContext start = DeriveLauncherContext(ExePath("Start"));
+  const LauncherContext start = DeriveLauncherContext(ExePath(u"Start"));
   EXPECT_EQ(start.Role.FamilyName, u"Lumb");
   EXPECT_EQ(start.HomeDir, In("hs/"));
   EXPECT_EQ(start.TempDir, In("usertemp/Vyr7/"));
 
-  const LauncherContext dotted = DeriveLauncherContext(ExePath("a.b.exe"));
+  const LauncherContext dotted = DeriveLauncherContext(platform::FromPath(Program / "a.b.exe"));
   EXPECT_EQ(dotted.ExeFileName, u"a.b.exe");
   EXPECT_EQ(dotted.BaseName, u"a.b");
   EXPECT_EQ(dotted.HomeDir, In("userhome/QLTR/Vyr7/"));
@@ -127,11 +136,11 @@ TEST_F(LauncherContextTest, SettingsSectionIsTheBaseNameInTheRolesSettingsFile) 
 
 TEST_F(LauncherContextTest, WithoutSettingsTheFamilyFoldersOfTheUserAreTaken) {
   WriteText(Program / "Vyr6.prog.ini", "[Vyr67]\nHomePath=C:\nTempPath=ab\n");
-  const LauncherContext vyr67 = DeriveLauncherContext(ExePath("Vyr67"));
+  const LauncherContext vyr67 = DeriveLauncherContext(ExePath(u"Vyr67"));
   EXPECT_EQ(vyr67.HomeDir, In("userhome/QLTR/Vyr6/"));
   EXPECT_EQ(vyr67.TempDir, In("usertemp/Vyr6/"));
 
-  const LauncherContext lower = DeriveLauncherContext(ExePath("vyr67"));
+  const LauncherContext lower = DeriveLauncherContext(ExePath(u"vyr67"));
   EXPECT_EQ(lower.HomeDir, In("userhome/QLTR/Vyr7/"));
   EXPECT_EQ(lower.TempDir, In("usertemp/Vyr7/"));
 }

@@ -117,12 +117,13 @@ class RunBootstrapTest : public ::testing::Test {
   fs::path Program() const { return Root.Path() / "program"; }
   fs::path Home() const { return Root.Path() / "home"; }
 
-  LauncherContext Context(std::u16string_view exeFileName) const {
+  // The launcher installed under the name, with the system's executable suffix.
+  LauncherContext Context(std::u16string_view name) const {
     LauncherContext context;
     context.ExeDir = platform::FromPath(Program()) + platform::kPathSeparator;
-    context.ExeFileName = exeFileName;
-    context.BaseName = exeFileName;
-    context.Role = SelectRole(exeFileName);
+    context.ExeFileName = RoleFileName(name);
+    context.BaseName = name;
+    context.Role = SelectRole(context.ExeFileName);
     context.HomeDir = platform::FromPath(Home()) + platform::kPathSeparator;
     context.TempDir = platform::FromPath(Root.Path() / "temp") + platform::kPathSeparator;
     return context;
@@ -162,8 +163,8 @@ class RunBootstrapTest : public ::testing::Test {
     ASSERT_EQ(PutRecord(document, key, content), 0);
   }
 
-  bool Run(std::u16string_view exeFileName, const std::vector<std::u16string>& parameters = {}) {
-    return RunBootstrap(Context(exeFileName), parameters, Host, ErrorMessage);
+  bool Run(std::u16string_view name, const std::vector<std::u16string>& parameters = {}) {
+    return RunBootstrap(Context(name), parameters, Host, ErrorMessage);
   }
 
   // Names of the files in the home folder.
@@ -553,8 +554,8 @@ class SignedRunBootstrapTest : public RunBootstrapTest {
     ASSERT_EQ(0, StoreFile(document, name, Bytes(content)));
   }
 
-  bool RunSigned(std::u16string_view exeFileName = u"Vyr6") {
-    LauncherContext context = Context(exeFileName);
+  bool RunSigned(std::u16string_view name = u"Vyr6") {
+    LauncherContext context = Context(name);
     context.PublisherKey = platform::FromUtf8(ToBase64(Publisher.Public()));
     return RunBootstrap(context, {}, Host, ErrorMessage);
   }

@@ -9,10 +9,13 @@
 
 namespace platform {
 
+// The system's path separator, and what its program file names end with.
 #ifdef _WIN32
 inline constexpr char16_t kPathSeparator = u'\\';
+inline constexpr std::u16string_view kExecutableSuffix = u".exe";
 #else
 inline constexpr char16_t kPathSeparator = u'/';
+inline constexpr std::u16string_view kExecutableSuffix = u"";
 #endif
 
 // True when every surrogate of the text stands in a pair: the text converts to

@@ -152,7 +152,8 @@ void CheckCommand(const CheckOptions& options, std::ostream& out) {
   folder = platform::FromPath(std::filesystem::absolute(platform::ToPath(folder)));
   platform::AppendSeparatorIfMissing(folder);
   const std::u16string name = platform::FromUtf8(options.As);
-  const std::u16string executablePath = folder + name;
+  // The same name on every system: the program's file adds the system's suffix.
+  const std::u16string executablePath = folder + name + std::u16string(platform::kExecutableSuffix);
   const CheckedProgram program =
       name == kTavra7Name ? Tavra7Program(executablePath) : LauncherProgram(executablePath);
 

@@ -86,12 +86,13 @@ int RunVyrdb(int argc, const char* const* argv, std::ostream& out, std::ostream&
       ->add_option("PROGRAM_FOLDER", options.Check.ProgramFolder,
                    "the installation's program folder (holding its .prog.ini and .db.ini files)")
       ->required();
-  check->add_option("--as", options.Check.As,
-                    std::string("the executable name the program runs under: \"Tavra7\" for the "
-                                "Tavra7 program; \"Vyr6\", \"Vyr67\", \"Tavra6\", \"Tavra67\" for "
-                                "those roles of the launcher; any other name for its Lumb role. "
-                                "Default: ") +
-                        kDefaultCheckedProgram + " (the launcher's Lumx retrieval role)");
+  check->add_option(
+      "--as", options.Check.As,
+      std::string("the name the program runs under, without \".exe\": \"Tavra7\" for the "
+                  "Tavra7 program; \"Vyr6\", \"Vyr67\", \"Tavra6\", \"Tavra67\" for "
+                  "those roles of the launcher; any other name for its Lumb role. "
+                  "Default: ") +
+          kDefaultCheckedProgram + " (the launcher's Lumx retrieval role)");
 
   CLI::App* keygen = app.add_subcommand(
       "keygen",

@@ -9,11 +9,16 @@
 namespace ui::win32 {
 
 void MirrorToStandardError(std::u16string_view title, std::u16string_view text) {
-  // UTF-8 bytes: the console's wide output reaches no redirected file.
+  // Raw UTF-8 bytes ending in "\n", written to the handle itself: the
+  // console's wide output reaches no redirected file, and the C runtime's
+  // text-mode stderr would turn the line end into CR LF.
   const std::string line =
       platform::ToUtf8(std::u16string(title) + u": " + std::u16string(text)) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
+  const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
 void ShowMessageBox(HWND owner, std::u16string_view title, std::u16string_view text, UINT icon) {

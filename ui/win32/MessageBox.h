@@ -10,7 +10,7 @@
 
 namespace ui::win32 {
 
-// Writes "<title>: <text>" and a line end to standard error (UTF-8), flushed.
+// Writes "<title>: <text>" and "\n" to standard error as raw UTF-8 bytes.
 void MirrorToStandardError(std::u16string_view title, std::u16string_view text);
 
 // Mirrors the box to standard error, then shows it modal to owner (may be

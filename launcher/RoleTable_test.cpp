@@ -46,7 +46,7 @@ TEST(RoleTableTest, NameSelectsFamilyAndProgramExactly) {
 
 TEST(RoleTableTest, RowsFillEveryField) {
   const std::u16string sep(1, platform::kPathSeparator);
-  const LauncherRole lumx = SelectRole(u"Tavra67");
+  const LauncherRole lumx = SelectRole(RoleFileName(u"Tavra67"));
   EXPECT_EQ(lumx.RetrievalExe, u"Lumb.Lumx.exe");
   EXPECT_EQ(lumx.PrintExe, u"Lumb.PrintX.exe");
   EXPECT_EQ(lumx.LoaderExe, u"Lumb.LoaderX.exe");
@@ -54,7 +54,7 @@ TEST(RoleTableTest, RowsFillEveryField) {
   EXPECT_EQ(lumx.ProgIniName, u"Vyr6.prog.ini");
   EXPECT_EQ(lumx.DirName, u"Vyr6" + sep);
 
-  const LauncherRole lumb = SelectRole(u"Start");
+  const LauncherRole lumb = SelectRole(RoleFileName(u"Start"));
   EXPECT_EQ(lumb.RetrievalExe, u"Lumb.Lumb.exe");
   EXPECT_EQ(lumb.PrintExe, u"Lumb.PrintB.exe");
   EXPECT_EQ(lumb.LoaderExe, u"Lumb.Loader.exe");

@@ -22,6 +22,7 @@
 #include "LauncherContext.h"
 #include "PlatformError.h"
 #include "PublisherCrypto.h"
+#include "SettingsFileBytes.h"
 #include "SignatureRecord.h"
 #include "StorageWriter.h"
 #include "TempDir.h"
@@ -193,7 +194,8 @@ TEST_F(RunBootstrapTest, EmptyListBeepsAndNamesTheHomeFolderLeavingTheChildListA
   const std::string settings = ReadText(Home() / "Lumb.prog.ini");
   EXPECT_NE(settings.find("[Other]\nKey=kept\n"), std::string::npos);
   EXPECT_NE(settings.find("[Lumx]"), std::string::npos);
-  EXPECT_NE(settings.find("TempPath=" + (Root.Path() / "temp").string() + "/"), std::string::npos);
+  EXPECT_NE(settings.find("TempPath=" + platform::ToUtf8(Context(u"Vyr6").TempDir)),
+            std::string::npos);
 }
 
 TEST_F(RunBootstrapTest, NoDatabaseOfGroupOneRewritesTheChildListAndCopiesNothing) {
@@ -208,7 +210,7 @@ TEST_F(RunBootstrapTest, NoDatabaseOfGroupOneRewritesTheChildListAndCopiesNothin
   EXPECT_EQ(Host.Events, (std::vector<std::string>{"ini Lumb.prog.ini", "remove Lumb.db.ini",
                                                    "list Lumb.db.ini"}));
   EXPECT_EQ(HomeFiles(), (std::set<std::string>{"Lumb.prog.ini", "Lumb.db.ini"}));
-  const std::string list = ReadText(Home() / "Lumb.db.ini");
+  const std::string list = SettingsText(ReadText(Home() / "Lumb.db.ini"));
   EXPECT_EQ(list.find("Removed"), std::string::npos);
   EXPECT_LT(list.find("[MISSING]"), list.find("[ARCHIVE]"));
   EXPECT_LT(list.find("[ARCHIVE]"), list.find("[EMPTY]"));
@@ -306,7 +308,10 @@ TEST_F(RunBootstrapTest, WarmStartLeavesAnUnchangedChildListAloneAndReplacesACha
   // Nothing deleted, nothing asked: the warm start looks at no process.
   EXPECT_EQ(Host.Events, (std::vector<std::string>{"ini Lumb.prog.ini", "start Lumb.Lumx.exe"}));
   EXPECT_EQ(Host.InUseQuestions, 0);
+#ifndef _WIN32
+  // The C runtime on Windows counts one link for every file.
   EXPECT_EQ(fs::hard_link_count(list), 2u);
+#endif
   EXPECT_EQ(fs::last_write_time(list), writtenAt);
   EXPECT_EQ(ReadText(list), written);
 
@@ -359,9 +364,14 @@ TEST_F(RunBootstrapTest, OnlyStoredLibrariesAreCopiedOutBesideThePrograms) {
 
   EXPECT_TRUE(Run(u"Start"));
 
-  EXPECT_EQ(HomeFiles(), (std::set<std::string>{"Lumb.prog.ini", "Lumb.db.ini", "Lumb.Lumb.exe",
-                                                "Lumb.Loader.exe", "Lumb.PrintB.exe", "abc.DLL",
-                                                "abc.dll", "z.dll", "Vyr.extracted"}));
+  std::set<std::string> expected{"Lumb.prog.ini",   "Lumb.db.ini",     "Lumb.Lumb.exe",
+                                 "Lumb.Loader.exe", "Lumb.PrintB.exe", "abc.dll",
+                                 "z.dll",           "Vyr.extracted"};
+#ifndef _WIN32
+  // Names that differ in case only are one file on Windows.
+  expected.insert("abc.DLL");
+#endif
+  EXPECT_EQ(HomeFiles(), expected);
   EXPECT_EQ(ReadText(Home() / "abc.DLL"), "abc.dll");
 }
 
@@ -406,10 +416,10 @@ TEST_F(RunBootstrapTest, NameDecidesSectionProgramAndParameters) {
 
     EXPECT_TRUE(Run(c.ExeFileName, {u"2", u"ru", u"6"}));
 
-    const LauncherRole role = SelectRole(c.ExeFileName);
+    const LauncherRole role = SelectRole(RoleFileName(c.ExeFileName));
     EXPECT_EQ(ReadText(Home() / platform::ToPath(role.PrintExe)),
               "stored " + platform::ToUtf8(role.PrintExe));
-    EXPECT_NE(ReadText(Home() / "Lumb.prog.ini").find(c.Section), std::string::npos);
+    EXPECT_NE(SettingsText(ReadText(Home() / "Lumb.prog.ini")).find(c.Section), std::string::npos);
     ASSERT_EQ(Host.Starts.size(), 1u);
     EXPECT_EQ(Host.Starts[0].File, Context(c.ExeFileName).HomeDir + std::u16string(c.Started));
     EXPECT_EQ(Host.Starts[0].Parameters, c.Parameters);
@@ -427,7 +437,7 @@ TEST_F(RunBootstrapTest, LoaderWithoutParametersGetsZero) {
 std::set<std::string> FilesBelow(const fs::path& folder) {
   std::set<std::string> files;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-    files.insert(fs::relative(entry.path(), folder).string());
+    files.insert(fs::relative(entry.path(), folder).generic_string());
   }
   return files;
 }

@@ -26,3 +26,16 @@ inline std::string NewFileBytes(const std::string& lines) {
   return lines;
 #endif
 }
+
+// The text of a settings file as UTF-8 with "\n" line ends, whichever of the
+// forms above it was written in.
+inline std::string SettingsText(const std::string& bytes) {
+  if (!bytes.starts_with("\xFF\xFE")) return bytes;
+  std::u16string units;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const auto unit = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                            static_cast<unsigned char>(bytes[i + 1]) << 8);
+    if (unit != u'\r') units += unit;
+  }
+  return platform::ToUtf8(units);
+}

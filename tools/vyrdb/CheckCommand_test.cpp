@@ -13,6 +13,7 @@
 #include "FileHolder.h"
 #include "InstallationWriter.h"
 #include "LauncherContext.h"
+#include "RoleTable.h"
 #include "RunBootstrap.h"
 #include "TempDir.h"
 #include "Text.h"
@@ -107,7 +108,8 @@ TEST_F(CheckCommandTest, TheLauncherPicksTheFirstGroupOneDatabaseAndStartsTheRet
   WriteBytes(Home / "Lumb.db.ini", {'o', 'l', 'd'});
 
   const std::string report = Check("Start");
-  EXPECT_REPORTS(report, "program: the launcher as Start: family Lumb, starts Lumb.Lumb.exe");
+  EXPECT_REPORTS(report, "program: the launcher as " + platform::ToUtf8(RoleFileName(u"Start")) +
+                             ": family Lumb, starts Lumb.Lumb.exe");
   EXPECT_REPORTS(report, "home folder: " + HomeFile(""));
   EXPECT_REPORTS(report,
                  "1. KZ_VYR (" + FolderText(Program / "Db" / "KZ_VYR") + "): opens, group 2");

@@ -240,6 +240,9 @@ TEST_F(DocFileTest, DescriptorTakenFromChunkOneElseChunkZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
+    // Closed first: on Windows an open file removed goes only when it closes,
+    // which would take the new file of that name with it.
+    Writer.reset();
     std::filesystem::remove(platform::ToPath(Path));
     Writer = CreateDocFile(Path);
     if (c.Chunk1Group) {

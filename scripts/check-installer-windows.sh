@@ -66,7 +66,7 @@ rm -f "$demo"/home/*/*.received.txt
 wine "$folder/Vyr6.exe" || fail "the installed launcher ended abnormally"
 report_written() { compgen -G "$demo/home/Vyr6/*.received.txt" >/dev/null; }
 wait_for report_written || fail "the child of the installed launcher reported nothing"
-grep -H '' "$demo"/home/Vyr6/*.received.txt | head -n 3
+echo "installer check: the child reported: $(ls "$demo"/home/Vyr6/*.received.txt)"
 
 echo "installer check: silent uninstall"
 uninstall "$folder"

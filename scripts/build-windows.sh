@@ -37,6 +37,10 @@ start_wine() {
   set_registry_value 'HKCU\Volatile Environment' HOMEPATH "${home:2}"
   set_registry_value 'HKCU\Environment' TEMP "$temp"
   set_registry_value 'HKCU\Environment' TMP "$temp"
+  # A program that crashes ends at once instead of waiting in Wine's debugger
+  # until the test's timeout.
+  wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f \
+    >/dev/null
 }
 
 set_registry_value() {
@@ -53,9 +57,14 @@ build_programs() {
 
 # The windows and message boxes of the end-to-end tests need an X display.
 # A test that leaves anything in the fallback home folder did not set its own.
+# Wine's desktop process starts first, with no output handles: started by a
+# test's program it would inherit ctest's output pipe and keep it open, and
+# ctest would wait for it until the test's timeout.
 run_tests() {
-  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-    ctest --test-dir "$build" --output-on-failure -j 2
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" sh -c '
+    wine explorer.exe </dev/null >/dev/null 2>&1 &
+    sleep 5
+    ctest --test-dir "$0" --output-on-failure -j 2' "$build"
   if [ -n "$(ls -A "$wine_home")" ]; then
     say "tests wrote into the fallback home folder instead of their own: $(ls -A "$wine_home")"
     exit 1

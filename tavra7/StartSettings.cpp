@@ -28,3 +28,8 @@ StartSettings ReadStartSettings(std::u16string executablePath) {
       DayHourIndexFromSettings(LeadingInteger(profile.ReadString(u"Loader", u"UpdTime3", u"2")));
   return settings;
 }
+
+LoaderContext LoaderContextOf(const StartSettings& settings) {
+  return {settings.ExeDir, settings.DbIniPath, settings.HomeDir, settings.TempDir,
+          settings.PublisherKey};
+}

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "RunLoader.h"
+
 struct StartSettings {
   std::u16string ExeDir;        // folder of the executable, ending in the separator
   std::u16string ProgIniPath;   // ExeDir + "Vyr7.prog.ini"
@@ -22,3 +24,6 @@ struct StartSettings {
 // extension), "DefLang", "UpdTime2" and "UpdTime3" from "Loader". A missing
 // file, section or key gives the defaults "ru", "6" and "2".
 StartSettings ReadStartSettings(std::u16string executablePath);
+
+// What RunLoader needs of the settings: the folders, the list and the key.
+LoaderContext LoaderContextOf(const StartSettings& settings);

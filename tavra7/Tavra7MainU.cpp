@@ -185,12 +185,7 @@ void TTavra7MainF::CreateControls() {
 
 void TTavra7MainF::FormCreate() {
   const StartSettings settings = ReadStartSettings(Launch.ExecutablePath);
-  FExeDir = settings.ExeDir;
-  FProgIniPath = settings.ProgIniPath;
-  FDbIniPath = settings.DbIniPath;
-  FHomeDir = settings.HomeDir;
-  FTempDir = settings.TempDir;
-  FPublisherKey = settings.PublisherKey;
+  FContext = LoaderContextOf(settings);
   ComboBox2->setCurrentIndex(settings.EveryHoursIndex);
   ComboBox2Change();
   ComboBox3->setCurrentIndex(settings.DayHourIndex);
@@ -303,5 +298,5 @@ LoaderChoice TTavra7MainF::CurrentChoice() const {
 }
 
 LoaderContext TTavra7MainF::CurrentContext() const {
-  return {FExeDir, FDbIniPath, FHomeDir, FTempDir, FPublisherKey};
+  return FContext;
 }

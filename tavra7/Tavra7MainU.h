@@ -72,12 +72,7 @@ class TTavra7MainF : public QWidget {
   int LanguageIndex() const;
   void ApplyCommandLine();
 
-  std::u16string FProgIniPath;
-  std::u16string FDbIniPath;
-  std::u16string FExeDir;
-  std::u16string FHomeDir;
-  std::u16string FTempDir;
-  std::u16string FPublisherKey;  // turns the publisher check on when not empty
+  LoaderContext FContext;  // from the settings read at creation
   bool FStartPending = false;
 
   Tavra7Launch Launch;

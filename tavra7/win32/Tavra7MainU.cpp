@@ -195,11 +195,7 @@ void TTavra7MainF::CreateControls() {
 
 void TTavra7MainF::FormCreate() {
   const StartSettings settings = ReadStartSettings(Launch.ExecutablePath);
-  FExeDir = settings.ExeDir;
-  FProgIniPath = settings.ProgIniPath;
-  FDbIniPath = settings.DbIniPath;
-  FHomeDir = settings.HomeDir;
-  FTempDir = settings.TempDir;
+  FContext = LoaderContextOf(settings);
   SendMessageW(ComboBox2, CB_SETCURSEL, static_cast<WPARAM>(settings.EveryHoursIndex), 0);
   SendMessageW(ComboBox3, CB_SETCURSEL, static_cast<WPARAM>(settings.DayHourIndex), 0);
   SendMessageW(ComboBox5, CB_SETCURSEL, static_cast<WPARAM>(settings.DayHourIndex), 0);
@@ -374,7 +370,7 @@ LoaderChoice TTavra7MainF::CurrentChoice() const {
 }
 
 LoaderContext TTavra7MainF::CurrentContext() const {
-  return {FExeDir, FDbIniPath, FHomeDir, FTempDir};
+  return FContext;
 }
 
 void TTavra7MainF::PaintTitle(HDC dc) {

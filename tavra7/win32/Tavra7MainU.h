@@ -74,11 +74,7 @@ class TTavra7MainF {
   void StartTimer();
   void StopTimer();
 
-  std::u16string FProgIniPath;
-  std::u16string FDbIniPath;
-  std::u16string FExeDir;
-  std::u16string FHomeDir;
-  std::u16string FTempDir;
+  LoaderContext FContext;  // from the settings read at creation
   bool FStartPending = false;
   Tavra7Launch Launch;
   std::unique_ptr<ui::win32::Win32BootstrapHost> OwnHost;

@@ -38,9 +38,9 @@ start_wine() {
   set_registry_value 'HKCU\Environment' TEMP "$temp"
   set_registry_value 'HKCU\Environment' TMP "$temp"
   # A program that crashes ends at once instead of waiting in Wine's debugger
-  # until the test's timeout.
+  # until the test's timeout (a prefix used before has no debugger left).
   wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f \
-    >/dev/null
+    >/dev/null 2>&1 || true
 }
 
 set_registry_value() {

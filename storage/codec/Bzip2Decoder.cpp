@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "BitReader.h"
@@ -36,10 +37,44 @@ struct Workspace {
   std::vector<std::uint32_t> Links = std::vector<std::uint32_t>(2 * kMaxBlockSymbols);
 };
 
-Workspace& ThreadWorkspace() {
-  thread_local const std::unique_ptr<Workspace> workspace = std::make_unique<Workspace>();
-  return *workspace;
-}
+// Work spaces are lent for one stream from a pool that lives as long as the
+// program, not kept per thread: with some Windows runtimes a thread-local
+// object's destructor runs after its thread's storage is gone, and freed what
+// it read from there. A pool holds as many as streams were ever decoded at once.
+class WorkspaceLoan {
+ public:
+  WorkspaceLoan() {
+    Pool& pool = ThePool();
+    const std::lock_guard lock(pool.Mutex);
+    if (pool.Free.empty()) {
+      Lent = std::make_unique<Workspace>();
+    } else {
+      Lent = std::move(pool.Free.back());
+      pool.Free.pop_back();
+    }
+  }
+  ~WorkspaceLoan() {
+    Pool& pool = ThePool();
+    const std::lock_guard lock(pool.Mutex);
+    pool.Free.push_back(std::move(Lent));
+  }
+  WorkspaceLoan(const WorkspaceLoan&) = delete;
+  WorkspaceLoan& operator=(const WorkspaceLoan&) = delete;
+
+  Workspace& operator*() const { return *Lent; }
+
+ private:
+  struct Pool {
+    std::mutex Mutex;
+    std::vector<std::unique_ptr<Workspace>> Free;
+  };
+  static Pool& ThePool() {
+    static Pool pool;
+    return pool;
+  }
+
+  std::unique_ptr<Workspace> Lent;
+};
 
 std::uint64_t Read48(BitReader& reader) {
   const std::uint64_t high = reader.Read(24);
@@ -211,7 +246,8 @@ std::optional<std::size_t> DecodeBzip2Stream(std::span<const std::uint8_t> sourc
   }
   const std::uint32_t level = source[3] - '0';
   const std::uint32_t limit = std::min(level * 100000, kMaxBlockSymbols);
-  Workspace& work = ThreadWorkspace();
+  const WorkspaceLoan loan;
+  Workspace& work = *loan;
   BitReader reader(source.subspan(4));
   std::uint32_t combinedCrc = 0;
   std::size_t size = 0;

@@ -3,8 +3,8 @@
 // contents of at most 32000 bytes; doc/formats.md). It accepts only streams
 // it can prove it decodes exactly: both CRCs checked, canonical complete
 // codes, no randomised blocks. Everything else it declines, and the caller
-// decodes with the reference library. Any thread; each thread keeps its own
-// work space.
+// decodes with the reference library. Any thread; the work spaces of
+// the streams decoded at once are kept for the next ones.
 #pragma once
 
 #include <cstddef>

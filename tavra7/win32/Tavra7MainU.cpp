@@ -73,9 +73,11 @@ TTavra7MainF::TTavra7MainF(Tavra7Launch launch) : Launch(std::move(launch)) {
   Font = CreateFontW(-Scaled(13), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                      DEFAULT_PITCH | FF_SWISS, L"Arial");
-  FHandle = CreateWindowExW(0, kClassName, L"Tavra7MainF", WS_POPUP | WS_CLIPCHILDREN, 0, 0,
-                            Scaled(kDesignWidth), Scaled(kDesignHeight), nullptr, nullptr,
-                            GetModuleHandleW(nullptr), this);
+  // Children are not clipped from the window's background: the language group
+  // box draws its frame and caption only, the background fills its inside.
+  FHandle =
+      CreateWindowExW(0, kClassName, L"Tavra7MainF", WS_POPUP, 0, 0, Scaled(kDesignWidth),
+                      Scaled(kDesignHeight), nullptr, nullptr, GetModuleHandleW(nullptr), this);
   if (FHandle == nullptr) throw std::runtime_error("The window of Tavra7 cannot be created");
   if (Launch.Host == nullptr) {
     OwnHost = std::make_unique<ui::win32::Win32BootstrapHost>(FHandle);
@@ -294,7 +296,11 @@ void TTavra7MainF::MoveBehind(HWND control, HWND before) {
   MoveTo(control, Position(before).x + Width(before), Position(control).y);
 }
 
+// Captions change and the hour lists move with drawing held, then the window
+// is drawn once: a label drawn at each step would paint its new text at its
+// old place and size, and a move would carry those pixels along.
 void TTavra7MainF::RG_lgClick() {
+  SendMessageW(FHandle, WM_SETREDRAW, FALSE, 0);
   const auto& captions = CaptionsFor(LanguageIndex());
   for (std::size_t i = 0; i < kCaptionedControlCount; ++i) {
     SetCaption(kCaptionedControls[i], captions[i]);
@@ -305,7 +311,8 @@ void TTavra7MainF::RG_lgClick() {
   MoveBehind(Label31, ComboBox3);
   MoveBehind(ComboBox5, Label5);
   MoveBehind(Label51, ComboBox5);
-  InvalidateRect(FHandle, nullptr, TRUE);
+  SendMessageW(FHandle, WM_SETREDRAW, TRUE, 0);
+  RedrawWindow(FHandle, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void TTavra7MainF::Ok_BtnClick() {

@@ -1,7 +1,8 @@
 // INI ("profile") files: sections in square brackets, key=value lines. Section
 // and key names match trimmed and without regard to case; values are trimmed;
 // for duplicate sections or keys the first counts. Reads UTF-8 (with or without BOM) and
-// UTF-16LE with BOM; writes back in the encoding found, new files as UTF-8.
+// UTF-16LE with BOM; writes back in the encoding found, new files as UTF-16LE
+// with BOM and CR LF on Windows, as UTF-8 elsewhere.
 // A write changes only the line it sets (or appends the section or key) and
 // leaves every other byte as it was. Not thread-safe.
 #pragma once

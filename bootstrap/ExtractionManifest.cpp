@@ -109,8 +109,9 @@ std::string ExtractionManifest::Text() const {
   std::string text(kHeader);
   for (const auto& [name, file] : Files) {
     text += platform::ToUtf8(name) + "\t" + HashText(file.Records) + "\t" +
-            std::to_string(file.Size) + "\t" + HashText(file.Content) +
-            (file.Signed ? "\t" + DigestText(*file.Signed) : std::string()) + "\n";
+            std::to_string(file.Size) + "\t" + HashText(file.Content);
+    if (file.Signed) text.append("\t").append(DigestText(*file.Signed));
+    text += "\n";
   }
   return text + CheckLine(text);
 }

@@ -56,6 +56,11 @@ std::string Arguments(const std::string& record) {
   return record.substr(0, record.find("session "));
 }
 
+// One argument as the recorder writes it.
+std::string Bracketed(const fs::path& argument) {
+  return std::string("[").append(argument.string()).append("]");
+}
+
 bool HasNoChildren() {
   errno = 0;
   return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
@@ -110,7 +115,7 @@ TEST_F(ProgramStartTest, WindowsProgramRunsUnderWineWhenItIsOnPath) {
   UsePath(Bin.string());
 
   StartProgram(FromPath(program), u" 2 ru 6");
-  EXPECT_EQ(Arguments(WaitForRecord(wine)), "[" + program.string() + "]\n[2]\n[ru]\n[6]\n");
+  EXPECT_EQ(Arguments(WaitForRecord(wine)), Bracketed(program) + "\n[2]\n[ru]\n[6]\n");
   EXPECT_TRUE(HasNoChildren());
 }
 
@@ -134,7 +139,7 @@ TEST_F(ProgramStartTest, OtherFilesGoToTheDesktopOpener) {
     const fs::path document = Dir.Path() / c.Name;
     std::ofstream(document) << c.Content;
     StartProgram(FromPath(document), u"ignored parameters");
-    EXPECT_EQ(Arguments(WaitForRecord(opener)), "[" + document.string() + "]\n");
+    EXPECT_EQ(Arguments(WaitForRecord(opener)), Bracketed(document) + "\n");
     EXPECT_TRUE((fs::status(document).permissions() & fs::perms::owner_exec) == fs::perms::none);
   }
 }

@@ -86,4 +86,22 @@ TEST_F(Tavra7EndToEndWindows, AnHourThatIsNotANumberIsShownUntilPressed) {
   EXPECT_EQ(*status, 0);
 }
 
+// The program's manifest, which the system reads before the program runs.
+TEST(Tavra7ManifestTest, DeclaresCallersRightsThemedControlsAndDpiPerMonitor) {
+  const HMODULE program =
+      LoadLibraryExW(fs::path(TAVRA7_BINARY).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(program, nullptr);
+  const HRSRC resource = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(resource, nullptr) << "no application manifest";
+  const std::string manifest(
+      static_cast<const char*>(LockResource(LoadResource(program, resource))),
+      SizeofResource(program, resource));
+  FreeLibrary(program);
+  for (const char* declaration :
+       {"level=\"asInvoker\"", "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+        ">True/PM</dpiAware>"}) {
+    EXPECT_NE(manifest.find(declaration), std::string::npos) << declaration;
+  }
+}
+
 }  // namespace

@@ -70,9 +70,7 @@ TTavra7MainF::TTavra7MainF(Tavra7Launch launch) : Launch(std::move(launch)) {
   Scale = static_cast<double>(GetDeviceCaps(screen, LOGPIXELSY)) / kDesignDpi;
   ReleaseDC(nullptr, screen);
   Background = CreateSolidBrush(kBackground);
-  Font = CreateFontW(-Scaled(13), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_SWISS, L"Arial");
+  Font = CreateFormFont();
   // Children are not clipped from the window's background: the language group
   // box draws its frame and caption only, the background fills its inside.
   FHandle =
@@ -100,6 +98,28 @@ int TTavra7MainF::Scaled(int designPixels) const {
   return static_cast<int>(std::lround(designPixels * Scale));
 }
 
+HFONT TTavra7MainF::CreateFormFont() const {
+  return CreateFontW(-Scaled(13), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_SWISS, L"Arial");
+}
+
+void TTavra7MainF::ScaleTo(unsigned dpi, const RECT& frame) {
+  Scale = static_cast<double>(dpi) / kDesignDpi;
+  const HFONT old = Font;
+  Font = CreateFormFont();
+  SendMessageW(FHandle, WM_SETREDRAW, FALSE, 0);
+  SetWindowPos(FHandle, nullptr, frame.left, frame.top, frame.right - frame.left,
+               frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  for (const DesignPlace& place : DesignPlaces) {
+    SendMessageW(place.Control, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
+    SetWindowPos(place.Control, nullptr, Scaled(place.Left), Scaled(place.Top), Scaled(place.Width),
+                 Scaled(place.Height), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  DeleteObject(old);
+  RG_lgClick();  // fits the labels to the new font, lines the rows up, draws
+}
+
 HWND TTavra7MainF::AddControl(const char16_t* name, const wchar_t* windowClass,
                               const std::u16string& text, DWORD style, int left, int top, int width,
                               int height, HWND parent) {
@@ -110,6 +130,7 @@ HWND TTavra7MainF::AddControl(const char16_t* name, const wchar_t* windowClass,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)), GetModuleHandleW(nullptr), nullptr);
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
   Controls.emplace(name, control);
+  DesignPlaces.push_back({control, left, top, width, height});
   return control;
 }
 
@@ -432,6 +453,12 @@ LRESULT TTavra7MainF::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       } else if (id == kHourListId && code == CBN_SELCHANGE) {
         ui::win32::RunGuarded([this] { RG_lgClick(); });
       }
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      // Moved to a monitor of other dots per inch: the system suggests the frame.
+      const RECT frame = *reinterpret_cast<const RECT*>(lParam);
+      ui::win32::RunGuarded([this, wParam, frame] { ScaleTo(HIWORD(wParam), frame); });
       return 0;
     }
     case WM_TIMER:

@@ -59,6 +59,10 @@ class TTavra7MainF {
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
   int Scaled(int designPixels) const;
+  HFONT CreateFormFont() const;
+  // Scales the window and its controls from the design's 96 dots per inch to
+  // dpi, the window's frame to frame.
+  void ScaleTo(unsigned dpi, const RECT& frame);
   HWND AddControl(const char16_t* name, const wchar_t* windowClass, const std::u16string& text,
                   DWORD style, int left, int top, int width, int height, HWND parent = nullptr);
   HWND AddLabel(const char16_t* name, const std::u16string& text, int left, int top);
@@ -86,6 +90,11 @@ class TTavra7MainF {
   HBRUSH Background = nullptr;
   std::u16string TitleText;
   std::map<std::u16string, HWND, std::less<>> Controls;  // by the names of the control table
+  struct DesignPlace {
+    HWND Control;
+    int Left, Top, Width, Height;  // at 96 dots per inch
+  };
+  std::vector<DesignPlace> DesignPlaces;
   std::array<HWND, 6> RadioButtons{};
   std::array<HWND, 4> RG_lgItems{};
   HWND Label2 = nullptr, Label21 = nullptr, Label3 = nullptr, Label31 = nullptr;

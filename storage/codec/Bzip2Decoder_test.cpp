@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Bdbclass.h"
@@ -332,6 +334,27 @@ TEST(Bzip2Decoder, TwoStreamsDecodeAsTheFirstAlone) {
   Bytes trailing = first;
   trailing.insert(trailing.end(), {'j', 'u', 'n', 'k'});
   EXPECT_TRUE(ExpectAgreement(trailing, "trailing bytes"));
+}
+
+// Each stored file's read starts decoding threads of its own and ends them:
+// a thread that decoded and ended must leave nothing that the program or a
+// later thread trips on.
+TEST(Bzip2Decoder, ThreadsThatDecodeAndEndOneRoundAfterAnother) {
+  const Bytes content = Text(kChunk);
+  const Bytes record = Compress(content);
+  constexpr int kThreads = 4;
+  for (int round = 0; round < 50; ++round) {
+    std::array<bool, kThreads> decoded{};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&, i] {
+        Bytes out(kChunk);
+        decoded[i] = codec::DecodeBzip2Stream(record, out) == content.size() && out == content;
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    ASSERT_EQ(std::count(decoded.begin(), decoded.end(), true), kThreads) << "round " << round;
+  }
 }
 
 }  // namespace

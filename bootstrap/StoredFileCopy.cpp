@@ -59,7 +59,7 @@ std::unique_ptr<StoredFileDecoding> TakeOrRead(TDbClass& database, std::u16strin
 // knows those records: such a file is usually kept, and decoded only when not.
 void DecodeNextAhead(TDbClass& database, const ExtractionManifest& manifest,
                      CopyLookAhead* lookAhead, const SignatureRecord* signedFiles) {
-  if (!lookAhead || lookAhead->Next.empty() || !platform::IsPlainFileName(lookAhead->Next)) {
+  if (!lookAhead || lookAhead->Next.empty() || !platform::IsPlainFileNameHere(lookAhead->Next)) {
     return;
   }
   auto next = std::make_unique<StoredFileDecoding>(database, lookAhead->Next,
@@ -111,7 +111,7 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
                               std::u16string_view homeDir, ExtractionManifest& manifest,
                               InUseRule rule, CopyLookAhead* lookAhead,
                               const SignatureRecord* signedFiles) {
-  if (!platform::IsPlainFileName(name)) return CopyOutcome::Refused;
+  if (!platform::IsPlainFileNameHere(name)) return CopyOutcome::Refused;
   std::u16string target(homeDir);
   target += name;
   const SignedFile* signedFile = signedFiles ? signedFiles->Find(name) : nullptr;

@@ -101,6 +101,33 @@ TEST(PlainFileNameTest, NamesThatCouldLeaveTheFolderAreNotPlain) {
   }
 }
 
+// Names that the stored formats allow but that Windows would take for a
+// device, a stream or another file: a stored file so named would be written
+// there, so on Windows none is written.
+TEST(PlainFileNameTest, NamesWindowsMapsElsewhereAreWrittenOnlyOffWindows) {
+  const std::u16string_view elsewhere[] = {
+      u"CON",        u"con.dll",          u"Nul.txt",
+      u"AUX",        u"prn.exe",          u"COM1.dll",
+      u"lpt9",       u"COM0.dll",         u"COM\u00B9.dll",
+      u"CONIN$",     u"conout$.dll",      u"NUL .dll",
+      u"CON.tar.gz", u"x.dll:evil",       u"Lumb.Loader.exe::$DATA",
+      u"C:x.dll",    u"x?.dll",           u"x*.dll",
+      u"x<.dll",     u"x>.dll",           u"x|.dll",
+      u"x\".dll",    u"Lumb.Loader.exe.", u"Lumb.Loader.exe ",
+  };
+  for (const auto name : elsewhere) {
+    EXPECT_TRUE(platform::IsNameWindowsMapsElsewhere(name)) << platform::ToUtf8(name);
+    EXPECT_TRUE(platform::IsPlainFileName(name)) << platform::ToUtf8(name);
+    EXPECT_EQ(!platform::kWindowsFileNames, platform::IsPlainFileNameHere(name))
+        << platform::ToUtf8(name);
+  }
+  for (const auto name : {u"CONSOLE.dll", u"COM10.dll", u"LPT.dll", u"xcon.dll", u"NULL",
+                          u"COMA.dll", u".con", u"Lumb.Loader.exe", u"a b.dll"}) {
+    EXPECT_FALSE(platform::IsNameWindowsMapsElsewhere(name)) << platform::ToUtf8(name);
+    EXPECT_TRUE(platform::IsPlainFileNameHere(name)) << platform::ToUtf8(name);
+  }
+}
+
 TEST_F(StoredFileCopyTest, ReplacesAnOldFileWithTheStoredOne) {
   std::ofstream(Home("lib.dll")) << "old version, longer than the stored one";
   EXPECT_EQ(CopyOutcome::Written, Copy(u"lib.dll"));

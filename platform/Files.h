@@ -15,7 +15,20 @@ namespace platform {
 // joined to: not empty, not "." or "..", no "/" or "\", no NUL or other control
 // character, and no lone surrogate (UTF-8 texts, Linux file names and the
 // extraction manifest among them, cannot hold one, so it would not read back).
+// The rule of the stored formats: the same on every system.
 bool IsPlainFileName(std::u16string_view name);
+
+// A name to write into a folder on this system: a plain file name that, on
+// Windows, is also not one that IsNameWindowsMapsElsewhere.
+bool IsPlainFileNameHere(std::u16string_view name);
+
+// True when Windows would not take the name as a file of that name in the
+// folder it is joined to: a device (CON, PRN, AUX, NUL, COM0-9, LPT0-9, the
+// last two also with a superscript 1-3, CONIN$, CONOUT$; in any case and with
+// any extension), a ":" (a drive-relative name or another stream of a file),
+// one of < > " | ? *, or a last "." or blank, which the system drops, so the
+// name would mean another file.
+bool IsNameWindowsMapsElsewhere(std::u16string_view name);
 
 bool FolderExists(std::u16string_view path);
 bool FileExists(std::u16string_view path);

@@ -10,12 +10,45 @@
 
 namespace platform {
 
+namespace {
+
+char16_t AsciiUpper(char16_t unit) {
+  return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
+}
+
+bool IsDeviceName(std::u16string_view stem) {
+  std::u16string upper(stem);
+  for (char16_t& unit : upper) unit = AsciiUpper(unit);
+  for (const std::u16string_view device : {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$"}) {
+    if (upper == device) return true;
+  }
+  if (upper.size() != 4 || !(upper.starts_with(u"COM") || upper.starts_with(u"LPT"))) return false;
+  const char16_t number = upper[3];
+  return (number >= u'0' && number <= u'9') || number == u'\u00B9' || number == u'\u00B2' ||
+         number == u'\u00B3';
+}
+
+}  // namespace
+
+bool IsNameWindowsMapsElsewhere(std::u16string_view name) {
+  if (name.empty() || name.back() == u'.' || name.back() == u' ') return true;
+  if (name.find_first_of(u"<>:\"|?*") != std::u16string_view::npos) return true;
+  // The device is named by what comes before the first dot, blanks dropped.
+  std::u16string_view stem = name.substr(0, name.find(u'.'));
+  while (!stem.empty() && stem.back() == u' ') stem.remove_suffix(1);
+  return IsDeviceName(stem);
+}
+
 bool IsPlainFileName(std::u16string_view name) {
   if (name.empty() || name == u"." || name == u".." || !IsWellFormedUtf16(name)) return false;
   for (const char16_t unit : name) {
     if (unit < 0x20 || unit == 0x7F || unit == u'/' || unit == u'\\') return false;
   }
   return true;
+}
+
+bool IsPlainFileNameHere(std::u16string_view name) {
+  return IsPlainFileName(name) && !(kWindowsFileNames && IsNameWindowsMapsElsewhere(name));
 }
 
 bool IsSaveTemporaryName(std::u16string_view name) {

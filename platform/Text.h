@@ -9,13 +9,16 @@
 
 namespace platform {
 
-// The system's path separator, and what its program file names end with.
+// The system's path separator, what its program file names end with, and
+// whether it gives some file names another meaning (devices, streams).
 #ifdef _WIN32
 inline constexpr char16_t kPathSeparator = u'\\';
 inline constexpr std::u16string_view kExecutableSuffix = u".exe";
+inline constexpr bool kWindowsFileNames = true;
 #else
 inline constexpr char16_t kPathSeparator = u'/';
 inline constexpr std::u16string_view kExecutableSuffix = u"";
+inline constexpr bool kWindowsFileNames = false;
 #endif
 
 // True when every surrogate of the text stands in a pair: the text converts to

@@ -38,7 +38,7 @@ fs::path OutputPath(const ExtractOptions& options, const std::u16string& name) {
   fs::path output = platform::ToPath(platform::FromUtf8(options.Output));
   std::error_code ignored;
   if (!options.Output.empty() && !fs::is_directory(output, ignored)) return output;
-  if (!platform::IsPlainFileName(name)) {
+  if (!platform::IsPlainFileNameHere(name)) {
     throw CommandError("the stored name '" + Printable(name) +
                        "' is not a plain file name; give the file to write with -o FILE");
   }

@@ -19,10 +19,14 @@ if [ ! -x "$launcher" ]; then
   exit 1
 fi
 
+# Seconds the launcher may take: on a display a message box waits for the
+# user; offscreen nobody can press it, and its text is on standard error.
+limit=60
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display: running the launcher offscreen (QT_QPA_PLATFORM=offscreen)."
   export QT_QPA_PLATFORM=offscreen
 fi
+[ "${QT_QPA_PLATFORM:-}" != offscreen ] || limit=20
 
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR="$build/runtime"
@@ -37,8 +41,12 @@ echo "  databases in list order: ARCHIVE (group 2, passed over), RU_VYR (group 1
 echo "Running: $launcher $*"
 echo "(the launcher stays minimised for five seconds, then closes)"
 status=0
-timeout 60 "$launcher" "$@" >/dev/null || status=$?
-if [ "$status" -ne 0 ]; then
+timeout "$limit" "$launcher" "$@" >/dev/null || status=$?
+if [ "$status" -eq 124 ]; then
+  echo "The launcher was still open after $limit s: it shows a message box (its text is above)" \
+    "that nobody pressed." >&2
+  exit 1
+elif [ "$status" -ne 0 ]; then
   echo "The launcher did not end normally (exit status $status)." >&2
   exit 1
 fi

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "CaseFold.h"
 #include "Files.h"
 #include "Text.h"
 
@@ -12,18 +13,14 @@ namespace platform {
 
 namespace {
 
-char16_t AsciiUpper(char16_t unit) {
-  return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
-}
-
 bool IsDeviceName(std::u16string_view stem) {
-  std::u16string upper(stem);
-  for (char16_t& unit : upper) unit = AsciiUpper(unit);
   for (const std::u16string_view device : {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$"}) {
-    if (upper == device) return true;
+    if (EqualIgnoringCase(stem, device)) return true;
   }
-  if (upper.size() != 4 || !(upper.starts_with(u"COM") || upper.starts_with(u"LPT"))) return false;
-  const char16_t number = upper[3];
+  if (stem.size() != 4) return false;
+  const std::u16string_view kind = stem.substr(0, 3);
+  if (!EqualIgnoringCase(kind, u"COM") && !EqualIgnoringCase(kind, u"LPT")) return false;
+  const char16_t number = stem[3];
   return (number >= u'0' && number <= u'9') || number == u'\u00B9' || number == u'\u00B2' ||
          number == u'\u00B3';
 }

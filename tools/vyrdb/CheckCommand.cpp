@@ -20,6 +20,7 @@
 #include "LoaderParameters.h"
 #include "Optionsdb.h"
 #include "PlatformError.h"
+#include "RoleTable.h"
 #include "RunBootstrap.h"
 #include "RunLoader.h"
 #include "StartSettings.h"
@@ -153,7 +154,7 @@ void CheckCommand(const CheckOptions& options, std::ostream& out) {
   platform::AppendSeparatorIfMissing(folder);
   const std::u16string name = platform::FromUtf8(options.As);
   // The same name on every system: the program's file adds the system's suffix.
-  const std::u16string executablePath = folder + name + std::u16string(platform::kExecutableSuffix);
+  const std::u16string executablePath = folder + RoleFileName(name);
   const CheckedProgram program =
       name == kTavra7Name ? Tavra7Program(executablePath) : LauncherProgram(executablePath);
 

@@ -1,8 +1,10 @@
 #include "BootstrapHost.h"
 
+#include "FileLock.h"
 #include "Files.h"
 #include "MemoryStream.h"
 #include "Optionsdb.h"
+#include "PlatformError.h"
 #include "ProfileFile.h"
 
 bool BootstrapHost::FolderExists(std::u16string_view path) {
@@ -34,6 +36,10 @@ bool BootstrapHost::RemoveFile(std::u16string_view path) {
   return RunLook != nullptr ? RunLook->Remove(path) : platform::RemoveFile(path);
 }
 
+bool BootstrapHost::RemoveFileNoOneHolds(std::u16string_view path) {
+  return platform::RemoveFileNoOneHolds(path);
+}
+
 void BootstrapHost::SaveFile(std::u16string_view path, const platform::MemoryStream& content) {
   content.SaveToFile(path);
 }
@@ -43,12 +49,43 @@ void BootstrapHost::WriteProfileString(std::u16string_view iniPath, std::u16stri
   platform::ProfileFile(std::u16string(iniPath)).WriteString(section, key, value);
 }
 
+bool BootstrapHost::HoldsProfileString(std::u16string_view iniPath, std::u16string_view section,
+                                       std::u16string_view key, std::u16string_view value) {
+  // A line break is never a value: it stands for a missing key.
+  return platform::ProfileFile(std::u16string(iniPath)).ReadString(section, key, u"\n") == value;
+}
+
 void BootstrapHost::WriteDatabaseList(std::u16string_view path, const TOptionsDb& list) {
   list.Write(path);
 }
 
 bool BootstrapHost::HoldsDatabaseList(std::u16string_view path, const TOptionsDb& list) {
   return list.IsWrittenAt(path);
+}
+
+bool BootstrapHost::UpdateBookkeeping(std::u16string_view path,
+                                      const std::function<std::string(std::string_view)>& update) {
+  // Beside the file, never deleted: every start locks the same one.
+  const std::optional<platform::FileLock> lock =
+      platform::FileLock::Take(std::u16string(path) + u".lock");
+  if (!lock) return false;
+  const std::string text = UpdatedText(path, update);
+  try {
+    platform::SaveFileAtomically(path,
+                                 {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                                 platform::SaveDurability::Unflushed);
+  } catch (const platform::PlatformError&) {
+    return false;
+  }
+  return true;
+}
+
+std::string BootstrapHost::UpdatedText(std::u16string_view path,
+                                       const std::function<std::string(std::string_view)>& update) {
+  const std::optional<std::vector<std::uint8_t>> current = platform::ReadFileBytes(path);
+  return update(
+      current ? std::string_view(reinterpret_cast<const char*>(current->data()), current->size())
+              : std::string_view());
 }
 
 BootstrapRun::BootstrapRun(BootstrapHost& host) : Host(host) {

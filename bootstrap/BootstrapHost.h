@@ -6,6 +6,8 @@
 // nothing. Single-threaded, like the bootstraps.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "FilesInUse.h"
@@ -26,6 +28,11 @@ inline constexpr unsigned kBeepError = 16;   // MB_ICONERROR
 // Full decodes every file chunk after chunk and rewrites it, as the first
 // design did, and is kept so that tests and benchmarks can compare the two.
 enum class ExtractionDesign { Warm, Full };
+
+// How a start found a file it copies out: kept because its stamps (or, under
+// the publisher check, the signed hash) show it unchanged, kept after a check
+// of its content, or written.
+enum class FileFinding { KeptByStamps, KeptAfterContentCheck, Written };
 
 class BootstrapHost {
  public:
@@ -55,20 +62,38 @@ class BootstrapHost {
   virtual bool IsFileInUse(std::u16string_view path);
   // False when the file could not be deleted, a file in use included.
   virtual bool RemoveFile(std::u16string_view path);
+  // As RemoveFile, and false also while any process holds the file open: for
+  // a save's temporary file, which another run may still be writing.
+  virtual bool RemoveFileNoOneHolds(std::u16string_view path);
   // Raises platform::PlatformError when the file cannot be created.
   virtual void SaveFile(std::u16string_view path, const platform::MemoryStream& content);
   // Raises platform::PlatformError "Unable to write to <path>".
   virtual void WriteProfileString(std::u16string_view iniPath, std::u16string_view section,
+                                  std::u16string_view key, std::u16string_view value);
+  // True when the INI file already holds exactly that value under the key.
+  virtual bool HoldsProfileString(std::u16string_view iniPath, std::u16string_view section,
                                   std::u16string_view key, std::u16string_view value);
   // Writes the child database list (TOptionsDb::Write); raises as above.
   virtual void WriteDatabaseList(std::u16string_view path, const TOptionsDb& list);
   // True when the file already holds exactly what WriteDatabaseList would write.
   virtual bool HoldsDatabaseList(std::u16string_view path, const TOptionsDb& list);
 
-  // Told of each file a warm start keeps as it is because the extraction
-  // manifest vouches for it. Nothing by default; the admin tool's check
-  // reports which files a warm start would keep.
-  virtual void FileKept(std::u16string_view /*path*/) {}
+  // Replaces the bookkeeping file at path (the extraction manifest) with what
+  // `update` makes of its text as it stands now (empty when there is none),
+  // holding a lock on the home folder's bookkeeping meanwhile, so that starts
+  // that meet merge their records instead of losing one; written like
+  // SaveFile, but not flushed to the disk (a lost file costs a check of the
+  // files, never a wrong one). False, with nothing raised, when it could not
+  // be written.
+  virtual bool UpdateBookkeeping(std::u16string_view path,
+                                 const std::function<std::string(std::string_view)>& update);
+
+  // Told of each stored file copied out that the home folder now holds: kept
+  // or written, and why a check of its content was needed or why it was
+  // written (empty when kept by its stamps). Nothing by default; the admin
+  // tool's check reports it.
+  virtual void FileChecked(std::u16string_view /*path*/, FileFinding /*finding*/,
+                           std::u16string_view /*why*/) {}
 
   // Told of each database the bootstrap opened, before it looks at its status
   // and group, and of its release when the bootstrap is done with it. Nothing
@@ -78,6 +103,12 @@ class BootstrapHost {
   // Told of what the publisher check refuses (a database or a stored file)
   // and why. Nothing by default; the admin tool's check reports it.
   virtual void Refused(std::u16string_view /*what*/, std::u16string_view /*why*/) {}
+
+ protected:
+  // What `update` makes of the text of the file at path as it stands now
+  // (empty when it cannot be read).
+  static std::string UpdatedText(std::u16string_view path,
+                                 const std::function<std::string(std::string_view)>& update);
 
  private:
   friend class BootstrapRun;

@@ -6,8 +6,11 @@
 
 void WriteChildTempPath(BootstrapHost& host, std::u16string_view homeDir,
                         std::u16string_view section, std::u16string_view tempDir) {
-  host.WriteProfileString(std::u16string(homeDir) + u"Lumb.prog.ini", section, u"TempPath",
-                          tempDir);
+  const std::u16string path = std::u16string(homeDir) + u"Lumb.prog.ini";
+  // A value that already stands is not written again: a full or read-only
+  // home folder then still starts the child.
+  if (host.HoldsProfileString(path, section, u"TempPath", tempDir)) return;
+  host.WriteProfileString(path, section, u"TempPath", tempDir);
 }
 
 void RewriteChildDatabaseList(BootstrapHost& host, std::u16string_view homeDir,

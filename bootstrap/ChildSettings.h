@@ -8,8 +8,9 @@
 class BootstrapHost;
 class TOptionsDb;
 
-// Writes "TempPath" = tempDir into the section of "Lumb.prog.ini"; every other
-// byte of the file stays. Raises platform::PlatformError when it cannot write.
+// Writes "TempPath" = tempDir into the section of "Lumb.prog.ini" unless it
+// holds that value already; every other byte of the file stays. Raises
+// platform::PlatformError when it cannot write.
 void WriteChildTempPath(BootstrapHost& host, std::u16string_view homeDir,
                         std::u16string_view section, std::u16string_view tempDir);
 

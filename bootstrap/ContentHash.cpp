@@ -4,11 +4,9 @@
 
 #include <array>
 #include <charconv>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
-#include "Text.h"
+#include "Files.h"
 
 namespace {
 
@@ -54,23 +52,13 @@ ContentHash HashRecords(std::span<const std::vector<std::uint8_t>> records) {
 }
 
 std::optional<ContentHash> HashFileOfSize(std::u16string_view path, std::uint64_t size) {
-  const std::filesystem::path file = platform::ToPath(path);
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::symlink_status(file, error);
-  if (error || !std::filesystem::is_regular_file(status)) return std::nullopt;
-  if (std::filesystem::file_size(file, error) != size || error) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
   HashState state = NewState();
-  std::vector<char> block(kFileBlockSize);
-  std::uint64_t total = 0;
-  while (in) {
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    XXH3_128bits_update(state.get(), block.data(), got);
-    total += got;
-  }
-  if (in.bad() || total != size) return std::nullopt;
+  std::vector<std::uint8_t> block(kFileBlockSize);
+  const bool read = platform::ReadRegularFileOfSize(
+      path, size, block, [&state](std::span<const std::uint8_t> bytes) {
+        XXH3_128bits_update(state.get(), bytes.data(), bytes.size());
+      });
+  if (!read) return std::nullopt;
   return FromDigest(XXH3_128bits_digest(state.get()));
 }
 

@@ -27,7 +27,7 @@ TEST(ExtractionManifestTest, AnythingButAWholeManifestReadsAsEmpty) {
   const std::string cases[] = {
       "",
       good.substr(0, good.size() - 1),
-      "vyr extraction manifest 2" + good.substr(good.find('\n')),
+      "vyr extraction manifest 3" + good.substr(good.find('\n')),
       good.substr(good.find('\n') + 1),
       good + good,
   };

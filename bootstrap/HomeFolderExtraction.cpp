@@ -8,6 +8,13 @@
 #include "Docfile.h"
 #include "StoredFileDecoding.h"
 
+namespace {
+
+// Under the check, a database not accepted vouches for nothing.
+const SignatureRecord kNothingSigned;
+
+}  // namespace
+
 HomeFolderExtraction::HomeFolderExtraction(BootstrapHost& host, std::u16string homeDir,
                                            PublisherCheck check)
     : Host(host),
@@ -16,44 +23,79 @@ HomeFolderExtraction::HomeFolderExtraction(BootstrapHost& host, std::u16string h
       Check(std::move(check)),
       Sequences(Check.IsOn() ? SignedSequences::Load(HomeDir) : SignedSequences()) {}
 
-DatabaseSignature HomeFolderExtraction::AcceptDatabase(TDbClass& database,
-                                                       std::u16string_view name) {
+DatabaseSignature HomeFolderExtraction::BeginDatabase(TDbClass& database, std::u16string_view name,
+                                                      const DatabaseRead& read) {
+  // Nothing of an earlier attempt or database carries over.
+  LookAhead.Pending.reset();
+  Listed.reset();
+  Accepted.reset();
+  SignedNames.clear();
+  Source.emplace(CopySource{database, &read, nullptr});
   if (!Check.IsOn()) {
     DatabaseSignature unchecked;
     unchecked.Verdict = DatabaseVerdict::Accepted;
     return unchecked;
   }
-  Accepted.reset();
+  Source->SignedFiles = &kNothingSigned;
   DatabaseSignature signature = ExamineSignature(database, name, Check, Sequences, Buffer);
+  if (!read.Confirm(signature.ReadFailed) && signature.Verdict == DatabaseVerdict::Accepted) {
+    signature.Verdict = DatabaseVerdict::NotSigned;
+    signature.Why = u"signature record read while the database changed";
+  }
   if (signature.Verdict != DatabaseVerdict::Accepted) {
     Host.Refused(name, signature.Why);
     return signature;
   }
   Sequences.Accept(Check.Publisher(), name, signature.Record.Sequence);
   Accepted = signature.Record;
+  Source->SignedFiles = &*Accepted;
   return signature;
 }
 
-CopyOutcome HomeFolderExtraction::CopyOut(TDbClass& database, std::u16string_view name,
-                                          InUseRule rule, std::u16string_view next) {
+std::vector<std::u16string> HomeFolderExtraction::LibraryNames() {
+  if (const std::vector<std::u16string>* recorded =
+          Manifest.RecordedLibraries(Source->Read->Before())) {
+    return *recorded;
+  }
+  std::vector<std::u16string> names;
+  const std::int32_t status = Source->Database.GetDocFile()->ListStoredFiles(names);
+  // A listing that failed while a writer was at work is taken again.
+  Source->Read->Confirm(status != 0);
+  std::erase_if(names, [](const std::u16string& name) { return !IsLibraryName(name); });
+  if (status == 0) Listed = names;
+  return names;
+}
+
+CopyOutcome HomeFolderExtraction::CopyOut(std::u16string_view name, InUseRule rule,
+                                          std::u16string_view next) {
   LookAhead.Next = next;
-  // Under the check, a database not accepted vouches for nothing.
-  static const SignatureRecord kNothingSigned;
-  const SignatureRecord* signedFiles = !Check.IsOn() ? nullptr
-                                       : Accepted    ? &*Accepted
-                                                     : &kNothingSigned;
-  const CopyOutcome outcome = CopyStoredFileOut(Host, database, Buffer, name, HomeDir, Manifest,
-                                                rule, &LookAhead, signedFiles);
-  if (signedFiles != nullptr && HoldsStoredFile(outcome)) SignedNames.emplace(name);
+  const CopyOutcome outcome =
+      CopyStoredFileOut(Host, *Source, Buffer, name, HomeDir, Manifest, rule, &LookAhead);
+  if (Check.IsOn() && HoldsStoredFile(outcome)) SignedNames.emplace(name);
+  // Recorded as it lands: a start killed later still vouches for this file.
+  if (outcome == CopyOutcome::Written) Manifest.Save(Host, HomeDir);
   return outcome;
 }
 
-void HomeFolderExtraction::CopyAllOut(TDbClass& database, std::span<const std::u16string> names) {
+std::vector<CopyOutcome> HomeFolderExtraction::CopyAllOut(std::span<const std::u16string> names) {
+  std::vector<CopyOutcome> outcomes;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::u16string_view next =
         i + 1 < names.size() ? std::u16string_view(names[i + 1]) : std::u16string_view();
-    CopyOut(database, names[i], InUseRule::KeepVouched, next);
+    outcomes.push_back(CopyOut(names[i], InUseRule::KeepVouched, next));
   }
+  return outcomes;
+}
+
+void HomeFolderExtraction::EndDatabase() {
+  LookAhead.Pending.reset();
+  const DatabaseRead& read = *Source->Read;
+  // A listing taken now serves the next starts, unless the database changed.
+  if (Listed && StampAgain(read.Before()) == read.Before()) {
+    Manifest.RecordLibraries(read.Before(), read.Moment(), std::move(*Listed));
+  }
+  Listed.reset();
+  Source.reset();
 }
 
 bool HomeFolderExtraction::HoldsSigned(std::u16string_view name) const {
@@ -64,11 +106,4 @@ void HomeFolderExtraction::Finish() {
   LookAhead.Pending.reset();
   Manifest.Save(Host, HomeDir);
   Sequences.Save(Host, HomeDir);
-}
-
-std::vector<std::u16string> StoredLibraryNames(TDbClass& database) {
-  std::vector<std::u16string> names;
-  database.GetDocFile()->ListStoredFiles(names);
-  std::erase_if(names, [](const std::u16string& name) { return !IsLibraryName(name); });
-  return names;
 }

@@ -1,9 +1,9 @@
 // One bootstrap run's extraction into the home folder: the transfer buffer that
-// serves every file, the extraction manifest (loaded when the run begins, saved
-// by Finish), the copy rule applied to programs and libraries of the database
-// the run picked, and, when the installation names a publisher key, the check
-// of that database's signature record and of every file against it.
-// Single-threaded, like the bootstraps.
+// serves every file, the extraction manifest (loaded when the run begins,
+// saved as files land and when the run ends), the copy rule applied to
+// programs and libraries of the database the run picked, and, when the
+// installation names a publisher key, the check of that database's signature
+// record and of every file against it. Single-threaded, like the bootstraps.
 #pragma once
 
 #include <optional>
@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DatabaseRead.h"
 #include "ExtractionManifest.h"
 #include "MemoryStream.h"
 #include "PublisherCheck.h"
@@ -28,21 +29,28 @@ class HomeFolderExtraction {
   HomeFolderExtraction(BootstrapHost& host, std::u16string homeDir,
                        PublisherCheck check = PublisherCheck());
 
-  // Under the publisher check, judges the signature record of the database
-  // open as `name` (the host hears of a refusal); once accepted, the files
+  // Begins copying out of the database open as `name`, in the attempt `read`
+  // (both must outlive the copies). Under the publisher check, judges its
+  // signature record (the host hears of a refusal); once accepted, the files
   // copied out of it must match the record and its sequence number is kept by
-  // Finish. Off: Accepted, reading nothing.
-  DatabaseSignature AcceptDatabase(TDbClass& database, std::u16string_view name);
-
+  // Finish. Off: Accepted, reading nothing. DatabaseChanged passes through.
+  DatabaseSignature BeginDatabase(TDbClass& database, std::u16string_view name,
+                                  const DatabaseRead& read);
+  // The stored libraries of the database, in the listing's order: those
+  // recorded for a state the manifest trusts, else listed now.
+  std::vector<std::u16string> LibraryNames();
   // The copy rule for one stored name (see CopyStoredFileOut); next names the
   // file copied after it, if known, so that its decoding can start while this
-  // one is saved.
-  CopyOutcome CopyOut(TDbClass& database, std::u16string_view name,
-                      InUseRule rule = InUseRule::KeepVouched, std::u16string_view next = {});
+  // one is saved. A file written is recorded in the manifest at once.
+  CopyOutcome CopyOut(std::u16string_view name, InUseRule rule = InUseRule::KeepVouched,
+                      std::u16string_view next = {});
   // The copy rule for each name in order, each decoded while the one before it
   // is saved; a file that cannot be replaced or read is passed over without a
-  // word.
-  void CopyAllOut(TDbClass& database, std::span<const std::u16string> names);
+  // word. The outcome of each, in order.
+  std::vector<CopyOutcome> CopyAllOut(std::span<const std::u16string> names);
+  // Done with the database: the manifest records the state it was read in,
+  // when it did not change meanwhile.
+  void EndDatabase();
   // Under the publisher check: whether CopyOut in this run left homeDir + name
   // holding bytes that matched the signed hash. Off: false.
   bool HoldsSigned(std::u16string_view name) const;
@@ -60,8 +68,8 @@ class HomeFolderExtraction {
   SignedSequences Sequences;
   std::optional<SignatureRecord> Accepted;  // the record files are checked against
   std::set<std::u16string, std::less<>> SignedNames;
+  // The database being copied from, between BeginDatabase and EndDatabase.
+  std::optional<CopySource> Source;
+  // Its complete listing of libraries, when taken now.
+  std::optional<std::vector<std::u16string>> Listed;
 };
-
-// The stored names that IsLibraryName, in the order of the listing; the
-// listing's status is not looked at: whatever names it gave are used.
-std::vector<std::u16string> StoredLibraryNames(TDbClass& database);

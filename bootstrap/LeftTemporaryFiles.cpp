@@ -17,6 +17,6 @@ constexpr std::chrono::seconds kMoment{2};
 void RemoveLeftTemporaryFiles(BootstrapHost& host, std::u16string_view homeDir) {
   const auto before = std::chrono::system_clock::now() - kMoment;
   for (const std::u16string& path : platform::FindLeftTemporaryFiles(homeDir, before)) {
-    host.RemoveFile(path);
+    host.RemoveFileNoOneHolds(path);
   }
 }

@@ -9,8 +9,7 @@ class BootstrapHost;
 
 // Deletes, through the host, every temporary file of the save's own naming in
 // homeDir that was last changed more than a moment before the call and that
-// no process holds (the host's in-use rule). Must come before the run's first
-// in-use question, so that the run's look at the processes is taken after the
-// moment: a save that began later is younger, one that began earlier holds
-// its file open. Files that merely resemble the naming are left alone.
+// no process holds open (BootstrapHost::RemoveFileNoOneHolds): a save that
+// began later is younger, one that began earlier holds its file open. Files
+// that merely resemble the naming are left alone.
 void RemoveLeftTemporaryFiles(BootstrapHost& host, std::u16string_view homeDir);

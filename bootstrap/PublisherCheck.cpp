@@ -42,6 +42,7 @@ DatabaseSignature ExamineSignature(TDbClass& database, std::u16string_view datab
   buffer.Clear();
 
   DatabaseSignature signature;
+  signature.ReadFailed = status != 0;
   switch (read.State) {
     case RecordState::Damaged:
       signature.Why =

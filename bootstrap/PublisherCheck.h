@@ -55,6 +55,7 @@ struct DatabaseSignature {
   SignatureRecord Record;     // what the record says, when it verified
   std::uint64_t Highest = 0;  // accepted before, for RolledBack
   std::u16string Why;         // for a refusal: what was wrong, for the admin tool's check
+  bool ReadFailed = false;    // the record's read ended in an error
   // The user's message for a refusal, naming the database; empty when accepted.
   std::u16string Message(std::u16string_view database) const;
 };

@@ -6,8 +6,10 @@
 
 #include "BootstrapHost.h"
 #include "ContentHash.h"
+#include "DatabaseRead.h"
 #include "Dbclass.h"
 #include "ExtractionManifest.h"
+#include "FileStamp.h"
 #include "MemoryStream.h"
 #include "SignatureRecord.h"
 #include "StoredFileDecoding.h"
@@ -23,17 +25,28 @@ CopyLookAhead::~CopyLookAhead() = default;
 
 namespace {
 
-// The copy rule proper: the target is replaced only when it is absent or can
-// be deleted, and only by a stored file that reads without error and is not
-// empty; read fills bytes and returns its status; beforeSave runs just before
-// the save and may refuse it: false writes nothing (NotSigned).
-template <class Read, class BeforeSave>
-CopyOutcome ReplaceTarget(BootstrapHost& host, const std::u16string& target,
-                          const platform::MemoryStream& bytes, Read&& read,
-                          BeforeSave&& beforeSave) {
-  if (host.FileExists(target) && !host.RemoveFile(target)) return CopyOutcome::InUse;
-  if (read() != 0 || bytes.Size() == 0) return CopyOutcome::NotReadable;
-  if (!beforeSave()) return CopyOutcome::NotSigned;
+// Why a file was written when the manifest had no entry for it.
+constexpr std::u16string_view kNotExtractedBefore = u"not extracted before";
+// Whether what was read from the source may be used (see DatabaseRead::Confirm).
+bool Confirmed(const CopySource& source, bool readFailed) {
+  return source.Read == nullptr || source.Read->Confirm(readFailed);
+}
+
+// The copy rule proper, the new bytes decoded first: read fills bytes and
+// returns its status; accept runs once they are read and may refuse them
+// (NotSigned). An old target goes only when something replaces it, or when
+// nothing is stored under the name or the bytes were refused; a read that
+// failed leaves it, and so do bytes read across a change of the database.
+template <class Read, class Accept>
+CopyOutcome ReplaceTarget(BootstrapHost& host, const CopySource& source,
+                          const std::u16string& target, const platform::MemoryStream& bytes,
+                          Read&& read, Accept&& accept) {
+  const auto removeOld = [&] { return !host.FileExists(target) || host.RemoveFile(target); };
+  const std::int32_t status = read();
+  if (!Confirmed(source, status != 0) || status != 0) return CopyOutcome::NotReadable;
+  if (bytes.Size() == 0) return removeOld() ? CopyOutcome::NotReadable : CopyOutcome::InUse;
+  if (!accept()) return removeOld() ? CopyOutcome::NotSigned : CopyOutcome::InUse;
+  if (!removeOld()) return CopyOutcome::InUse;
   host.SaveFile(target, bytes);
   return CopyOutcome::Written;
 }
@@ -44,43 +57,25 @@ bool DigestWanted(const SignatureRecord* signedFiles, std::u16string_view name) 
   return signedFiles != nullptr && signedFiles->Find(name) != nullptr;
 }
 
-// The records of name, from the look-ahead when it holds them.
-std::unique_ptr<StoredFileDecoding> TakeOrRead(TDbClass& database, std::u16string_view name,
-                                               CopyLookAhead* lookAhead,
-                                               const SignatureRecord* signedFiles) {
-  if (lookAhead && lookAhead->Pending) {
-    std::unique_ptr<StoredFileDecoding> pending = std::move(lookAhead->Pending);
-    if (pending->Name() == name) return pending;
-  }
-  return std::make_unique<StoredFileDecoding>(database, name, DigestWanted(signedFiles, name));
-}
-
-// Reads the next file's records and starts decoding them, unless the manifest
-// knows those records: such a file is usually kept, and decoded only when not.
-void DecodeNextAhead(TDbClass& database, const ExtractionManifest& manifest,
-                     CopyLookAhead* lookAhead, const SignatureRecord* signedFiles) {
-  if (!lookAhead || lookAhead->Next.empty() || !platform::IsPlainFileNameHere(lookAhead->Next)) {
-    return;
-  }
-  auto next = std::make_unique<StoredFileDecoding>(database, lookAhead->Next,
-                                                   DigestWanted(signedFiles, lookAhead->Next));
-  if (!manifest.Knows(next->Name(), next->RecordsHash())) next->StartAhead();
-  lookAhead->Pending = std::move(next);
+// Under the publisher check, whether bytes of this size are those signed;
+// their digest is asked for only when the size matches.
+template <class TakeDigest>
+bool MatchesSigned(const SignedFile* signedFile, std::size_t size, TakeDigest&& digest) {
+  return signedFile == nullptr || (size == signedFile->Size && digest() == signedFile->Hash);
 }
 
 // The hash of the file in the home folder at the size the manifest recorded
 // for it (HashFileOfSize), taken on another thread while the caller reads the
-// stored records; nothing to hash without an entry. Get waits for it, and the
+// stored records; nothing to hash without a size. Get waits for it, and the
 // object does not end before the file is closed again.
 class HomeFileHash {
  public:
-  HomeFileHash(const ExtractionManifest& manifest, std::u16string_view name,
-               const std::u16string& target)
-      : Target(target), Size(manifest.RecordedSize(name)) {
+  HomeFileHash(std::optional<std::uint64_t> size, const std::u16string& target)
+      : Target(target), Size(size) {
     if (!Size) return;
     try {
       Pending = std::async(std::launch::async,
-                           [file = Target, size = *Size] { return HashFileOfSize(file, size); });
+                           [file = Target, bytes = *Size] { return HashFileOfSize(file, bytes); });
     } catch (const std::system_error&) {
       // No thread to be had: Get hashes the file itself.
     }
@@ -97,25 +92,118 @@ class HomeFileHash {
   std::future<std::optional<ContentHash>> Pending;
 };
 
-// Under the publisher check, whether bytes of this size are those signed;
-// their digest is asked for only when the size matches.
-template <class TakeDigest>
-bool MatchesSigned(const SignedFile* signedFile, std::size_t size, TakeDigest&& digest) {
-  return signedFile == nullptr || (size == signedFile->Size && digest() == signedFile->Hash);
+// What the manifest and the stamps tell of one file before anything is read:
+// whether its home-folder side and its database side hold without a check of
+// their content, and why not.
+struct StampedView {
+  const ExtractedFile* Entry = nullptr;
+  bool Exists = false;
+  std::int64_t Moment = 0;  // taken just before HomeStamp
+  std::optional<platform::FileStamp> HomeStamp;
+  bool HomeByStamp = false;
+  bool SourceWithoutRead = false;  // its state trusted, or its signed hash unchanged
+  std::u16string_view HomeWhy;
+  std::u16string_view SourceWhy;
+
+  bool KeptWithoutReading() const { return Entry && Exists && HomeByStamp && SourceWithoutRead; }
+};
+
+StampedView LookAt(BootstrapHost& host, const CopySource& source, const SignedFile* signedFile,
+                   std::u16string_view name, const std::u16string& target,
+                   const ExtractionManifest& manifest) {
+  StampedView view;
+  view.Entry = manifest.Find(name);
+  if (view.Entry == nullptr) return view;
+  const ExtractedFile& entry = *view.Entry;
+  view.Exists = host.FileExists(target);
+  if (!view.Exists) {
+    view.HomeWhy = u"missing from the home folder";
+  } else {
+    view.Moment = platform::StampClockNow();
+    view.HomeStamp = platform::StampOfFile(target);
+    view.HomeByStamp = manifest.HomeFileUnchanged(name, view.HomeStamp);
+    view.HomeWhy = view.HomeByStamp                 ? u""
+                   : !entry.Home || !view.HomeStamp ? u"home file without a stamp"
+                   : *view.HomeStamp != *entry.Home ? u"home file stamp changed"
+                                                    : u"home file stamp too recent";
+  }
+  if (signedFile != nullptr) {
+    view.SourceWithoutRead = entry.Signed == signedFile->Hash;
+    view.SourceWhy = view.SourceWithoutRead ? u"" : u"signed hash changed";
+  } else {
+    view.SourceWhy = source.Read ? manifest.WhyNotTrusted(entry, source.Read->Before())
+                                 : u"database without a stamp";
+    view.SourceWithoutRead = view.SourceWhy.empty();
+  }
+  return view;
+}
+
+// The records of name, from the look-ahead when it holds them.
+std::unique_ptr<StoredFileDecoding> TakeOrRead(const CopySource& source, std::u16string_view name,
+                                               CopyLookAhead* lookAhead) {
+  if (lookAhead && lookAhead->Pending) {
+    std::unique_ptr<StoredFileDecoding> pending = std::move(lookAhead->Pending);
+    if (pending->Name() == name) return pending;
+  }
+  return std::make_unique<StoredFileDecoding>(source.Database, name,
+                                              DigestWanted(source.SignedFiles, name));
+}
+
+// Reads the next file's records and starts decoding them, unless the file is
+// likely kept: without a read when its stamps hold, else when the manifest
+// knows those records (it is decoded only when the check of its content fails).
+void DecodeNextAhead(BootstrapHost& host, const CopySource& source, std::u16string_view homeDir,
+                     const ExtractionManifest& manifest, CopyLookAhead* lookAhead) {
+  if (!lookAhead || lookAhead->Next.empty() || !platform::IsPlainFileNameHere(lookAhead->Next)) {
+    return;
+  }
+  const std::u16string_view name = lookAhead->Next;
+  const SignedFile* signedFile = source.SignedFiles ? source.SignedFiles->Find(name) : nullptr;
+  if (source.SignedFiles != nullptr && signedFile == nullptr) return;
+  const std::u16string target = std::u16string(homeDir) + std::u16string(name);
+  const StampedView view = LookAt(host, source, signedFile, name, target, manifest);
+  if (view.KeptWithoutReading()) return;
+  auto next = std::make_unique<StoredFileDecoding>(source.Database, name, signedFile != nullptr);
+  if (!view.Entry || view.Entry->Records != next->RecordsHash()) next->StartAhead();
+  lookAhead->Pending = std::move(next);
+}
+
+// Notes in the entry that its records were read in the source's state, which
+// the manifest then keeps; nothing without stamps.
+void NoteReadIn(ExtractionManifest& manifest, const CopySource& source, ExtractedFile& file) {
+  if (source.Read == nullptr) return;
+  file.Database = ExtractionManifest::StateOf(source.Read->Before());
+  file.DatabaseRecorded = source.Read->Moment();
+  manifest.RecordDatabase(source.Read->Before());
+}
+
+// Records in the manifest what the home folder now holds under name.
+void RecordWritten(ExtractionManifest& manifest, const CopySource& source, std::u16string_view name,
+                   const std::u16string& target, ExtractedFile file) {
+  NoteReadIn(manifest, source, file);
+  file.HomeRecorded = platform::StampClockNow();
+  file.Home = platform::StampOfFile(target);
+  manifest.Record(name, file);
+}
+
+CopyOutcome KeepVouched(BootstrapHost& host, const std::u16string& target, InUseRule rule,
+                        FileFinding finding, std::u16string_view why) {
+  if (rule == InUseRule::AskAlways && host.IsFileInUse(target)) return CopyOutcome::InUse;
+  host.FileChecked(target, finding, why);
+  return CopyOutcome::Kept;
 }
 
 }  // namespace
 
-CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
+CopyOutcome CopyStoredFileOut(BootstrapHost& host, const CopySource& source,
                               platform::MemoryStream& buffer, std::u16string_view name,
                               std::u16string_view homeDir, ExtractionManifest& manifest,
-                              InUseRule rule, CopyLookAhead* lookAhead,
-                              const SignatureRecord* signedFiles) {
+                              InUseRule rule, CopyLookAhead* lookAhead) {
   if (!platform::IsPlainFileNameHere(name)) return CopyOutcome::Refused;
   std::u16string target(homeDir);
   target += name;
-  const SignedFile* signedFile = signedFiles ? signedFiles->Find(name) : nullptr;
-  if (signedFiles != nullptr && signedFile == nullptr) {
+  const SignedFile* signedFile = source.SignedFiles ? source.SignedFiles->Find(name) : nullptr;
+  if (source.SignedFiles != nullptr && signedFile == nullptr) {
     // Not vouched for: an older copy goes, nothing replaces it.
     host.Refused(name, u"not signed");
     if (host.FileExists(target) && !host.RemoveFile(target)) return CopyOutcome::InUse;
@@ -126,41 +214,68 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
     host.Refused(name, u"changed since it was signed");
     return false;
   };
+  const auto written = [&](CopyOutcome outcome, std::u16string_view why) {
+    if (outcome == CopyOutcome::Written) host.FileChecked(target, FileFinding::Written, why);
+    return outcome;
+  };
   if (host.Extraction() == ExtractionDesign::Full) {
     const CopyOutcome outcome = ReplaceTarget(
-        host, target, buffer,
+        host, source, target, buffer,
         [&] {
           buffer.Clear();
-          return database.ReadFile(buffer, name, 0, ChunkDecoding::Sequential);
+          return source.Database.ReadFile(buffer, name, 0, ChunkDecoding::Sequential);
         },
         [&] { return accept(buffer.Size(), [&] { return DigestOf(buffer.Data()); }); });
     buffer.Clear();
-    return outcome;
+    return written(outcome, u"full extraction");
   }
 
-  HomeFileHash homeFile(manifest, name, target);
-  const std::unique_ptr<StoredFileDecoding> file =
-      TakeOrRead(database, name, lookAhead, signedFiles);
-  // Taken before the file may be deleted: until then this process holds it open.
-  const std::optional<ContentHash> found = homeFile.Get();
-  const Digest* signedHash = signedFile ? &signedFile->Hash : nullptr;
-  if (host.FileExists(target) && manifest.Vouches(name, file->RecordsHash(), found, signedHash)) {
-    if (rule == InUseRule::AskAlways && host.IsFileInUse(target)) return CopyOutcome::InUse;
-    host.FileKept(target);
-    return CopyOutcome::Kept;
+  const StampedView view = LookAt(host, source, signedFile, name, target, manifest);
+  if (view.KeptWithoutReading()) {
+    return KeepVouched(host, target, rule, FileFinding::KeptByStamps, u"");
   }
+  // The home file's content is hashed beside the read of the stored records.
+  HomeFileHash homeHash(
+      view.Exists && !view.HomeByStamp ? std::optional(view.Entry->Size) : std::nullopt, target);
+  std::unique_ptr<StoredFileDecoding> file;
+  if (!view.SourceWithoutRead) file = TakeOrRead(source, name, lookAhead);
+  // Taken before the file may be deleted: until then this process holds it open.
+  const std::optional<ContentHash> found = homeHash.Get();
+  const bool homeHolds = view.Exists && (view.HomeByStamp || found == view.Entry->Content);
+  // Under the publisher check only the signed hash vouches for the stored side.
+  const bool kept = homeHolds && (view.SourceWithoutRead ||
+                                  (!signedFile && file->RecordsHash() == view.Entry->Records));
+  if (kept) {
+    const CopyOutcome outcome = KeepVouched(host, target, rule, FileFinding::KeptAfterContentCheck,
+                                            view.HomeByStamp ? view.SourceWhy : view.HomeWhy);
+    // What was checked holds as of now: the next start trusts its stamps.
+    ExtractedFile checked = *view.Entry;
+    if (file && source.Read && source.Read->Unchanged()) NoteReadIn(manifest, source, checked);
+    if (!view.HomeByStamp) {
+      checked.Home = view.HomeStamp;
+      checked.HomeRecorded = view.Moment;
+    }
+    if (checked != *view.Entry) manifest.Record(name, checked);
+    return outcome;
+  }
+  const std::u16string_view why = !view.Entry    ? kNotExtractedBefore
+                                  : !view.Exists ? u"missing from the home folder"
+                                  : !homeHolds   ? u"home file changed"
+                                  : signedFile   ? u"signed hash changed"
+                                                 : u"stored file changed";
   manifest.Forget(name);
+  if (!file) file = TakeOrRead(source, name, lookAhead);
   const CopyOutcome outcome = ReplaceTarget(
-      host, target, file->Bytes(), [&] { return file->Finish(database); },
+      host, source, target, file->Bytes(), [&] { return file->Finish(source.Database); },
       [&] {
         // The next file decodes while this one is checked and saved.
-        DecodeNextAhead(database, manifest, lookAhead, signedFiles);
+        DecodeNextAhead(host, source, homeDir, manifest, lookAhead);
         return accept(file->Bytes().Size(), [&] { return file->BytesDigest(); });
       });
   if (outcome == CopyOutcome::Written) {
-    manifest.Record(name,
-                    {file->RecordsHash(), file->Bytes().Size(), HashBytes(file->Bytes().Data()),
-                     signedHash ? std::optional<Digest>(*signedHash) : std::nullopt});
+    RecordWritten(manifest, source, name, target,
+                  {file->RecordsHash(), file->Bytes().Size(), HashBytes(file->Bytes().Data()),
+                   signedFile ? std::optional<Digest>(signedFile->Hash) : std::nullopt});
   }
-  return outcome;
+  return written(outcome, why);
 }

@@ -1,14 +1,19 @@
 // The copy rule both bootstraps apply to each stored program and library: a
-// file in the home folder is replaced only when it is absent or can be deleted
-// first, and only by a stored file that reads without error and is not empty.
+// file in the home folder is replaced only by a stored file that reads without
+// error and is not empty, only once its bytes are decoded (and, under the
+// publisher check, match what was signed), and only when the old file is
+// absent or can be deleted; a warm start keeps a file that the extraction
+// manifest vouches for, without reading it where stamps allow.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "Files.h"  // platform::IsPlainFileName: stored names that are not plain are never written
 
 class BootstrapHost;
+class DatabaseRead;
 class ExtractionManifest;
 class StoredFileDecoding;
 struct SignatureRecord;
@@ -22,11 +27,13 @@ class MemoryStream;
 bool IsLibraryName(std::u16string_view name);
 
 enum class CopyOutcome {
-  Written,      // the target now holds the stored file
-  Kept,         // the target already held it (manifest and file agree): untouched
-  Refused,      // not a plain file name: nothing touched
-  InUse,        // the old target could not be deleted: kept as it is
-  NotReadable,  // read failed or empty: nothing written (an old target is gone)
+  Written,  // the target now holds the stored file
+  Kept,     // the target already held it (manifest and file agree): untouched
+  Refused,  // not a plain file name: nothing touched
+  InUse,    // the old target could not be deleted: kept as it is
+  // Nothing written: the read failed (an old target stays), or nothing is
+  // stored under the name (an old target is gone).
+  NotReadable,
   // Publisher check only: not listed, or its bytes do not match; nothing
   // written (an old target is gone).
   NotSigned,
@@ -43,6 +50,17 @@ inline bool HoldsStoredFile(CopyOutcome outcome) {
   return outcome == CopyOutcome::Written || outcome == CopyOutcome::Kept;
 }
 
+// The database a copy reads from, and what is known of it.
+struct CopySource {
+  TDbClass& Database;
+  // The attempt it is read in: the stamps its files showed before it opened,
+  // and whether what was read may be used (DatabaseRead::Confirm, which may
+  // throw DatabaseChanged). Null: no stamps, and anything read is used.
+  const DatabaseRead* Read = nullptr;
+  // Under the publisher check: the accepted record the bytes must match.
+  const SignatureRecord* SignedFiles = nullptr;
+};
+
 // The stored file an extraction copies next, and its decoding once started:
 // in the warm design it is decoded while the file before it is saved.
 struct CopyLookAhead {
@@ -52,25 +70,28 @@ struct CopyLookAhead {
   std::unique_ptr<StoredFileDecoding> Pending;
 };
 
-// Copies the stored file `name` of the open database into homeDir + name,
-// using buffer as the transfer buffer. In the warm design (host.Extraction())
-// a target that the manifest vouches for, built from stored records that hash
-// the same, is kept (with InUseRule::AskAlways only when no running process
-// uses it, else InUse); every other target follows the copy rule, and the
-// manifest learns what was written. With a look-ahead, the decoding of
-// lookAhead->Next (unless its records are ones the manifest knows) runs while
-// this file is saved, and a pending decoding of `name` is used: what the host
-// sees, and in which order, stays the same. Raises platform::PlatformError
-// when the target cannot be created.
+// Copies the stored file `name` of the source database into homeDir + name.
+// In the warm design (host.Extraction()) a target that the manifest vouches
+// for is kept (with InUseRule::AskAlways only when no running process uses it,
+// else InUse): its stamp in the home folder as recorded and settled, or else
+// its content hashing as recorded; and on the database's side the state it was
+// recorded from trusted, or (under the publisher check) the signed hash it was
+// written from still the one signed, or else its stored records hashing as
+// recorded. Every other target follows the copy rule, and the manifest learns
+// what was written or checked. The host hears of each file kept or written and
+// why (BootstrapHost::FileChecked). With a look-ahead, the decoding of
+// lookAhead->Next (unless it is likely kept) runs while this file is saved,
+// and a pending decoding of `name` is used: what the host sees, and in which
+// order, stays the same. Nothing read is saved unless the source's Read
+// confirms it. Raises platform::PlatformError when the target cannot be
+// created; DatabaseChanged passes through.
 //
-// With signedFiles (the publisher check is on), the stored file must be listed
-// there and its decoded bytes must match the listed size and hash before they
-// are written (hashed from the decoded bytes: no second decode); a target is
-// kept only when the manifest entry was written from bytes that matched the
-// same signed hash. The host hears of every refusal (BootstrapHost::Refused).
-CopyOutcome CopyStoredFileOut(BootstrapHost& host, TDbClass& database,
+// Under the publisher check (source.SignedFiles), the stored file must be
+// listed there and its decoded bytes must match the listed size and hash
+// before they are written (hashed from the decoded bytes: no second decode).
+// The host hears of every refusal (BootstrapHost::Refused).
+CopyOutcome CopyStoredFileOut(BootstrapHost& host, const CopySource& source,
                               platform::MemoryStream& buffer, std::u16string_view name,
                               std::u16string_view homeDir, ExtractionManifest& manifest,
                               InUseRule rule = InUseRule::KeepVouched,
-                              CopyLookAhead* lookAhead = nullptr,
-                              const SignatureRecord* signedFiles = nullptr);
+                              CopyLookAhead* lookAhead = nullptr);

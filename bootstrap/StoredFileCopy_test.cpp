@@ -44,6 +44,9 @@ class StoredFileCopyTest : public ::testing::Test {
     ASSERT_EQ(0, writable.GetStatus());
     ASSERT_EQ(0, StoreFile(*writable.GetDocFile(), u"Lib.DLL", Bytes("stored library")));
     ASSERT_EQ(0, StoreFile(*writable.GetDocFile(), u"empty.dll", {}));
+    // A record that is no bzip2 stream: its read fails.
+    ASSERT_EQ(0, PutRawRecord(*writable.GetDocFile(), *MakeStoredFileKey(0, u"damaged.dll", 0),
+                              Bytes("not compressed")));
   }
 
   std::filesystem::path Home(const char* name) const { return Dir.Path() / "home" / name; }
@@ -52,7 +55,7 @@ class StoredFileCopyTest : public ::testing::Test {
   CopyOutcome Copy(std::u16string_view name) {
     TDbClass database(Dir.Folder(), u"db", false);
     EXPECT_EQ(0, database.GetStatus());
-    return CopyStoredFileOut(Host, database, Buffer, name, HomeFolder(), Manifest);
+    return CopyStoredFileOut(Host, CopySource{database}, Buffer, name, HomeFolder(), Manifest);
   }
 
   TempDir Dir;
@@ -135,9 +138,9 @@ TEST_F(StoredFileCopyTest, ReplacesAnOldFileWithTheStoredOne) {
   EXPECT_EQ(0u, Buffer.Size());
 }
 
-TEST_F(StoredFileCopyTest, AFileInUseIsKeptAndNotRead) {
+TEST_F(StoredFileCopyTest, AFileInUseIsKept) {
   std::ofstream(Home("lib.dll")) << "running version";
-  FileHolder holder(Home("lib.dll"), FileHolder::Use::Open);
+  FileHolder holder(Home("lib.dll"), kLoadedUse);
   EXPECT_EQ(CopyOutcome::InUse, Copy(u"lib.dll"));
   EXPECT_EQ("running version", ReadText(Home("lib.dll")));
 }
@@ -148,6 +151,14 @@ TEST_F(StoredFileCopyTest, AFileThatIsNotStoredOrEmptyLeavesNoTarget) {
     EXPECT_EQ(CopyOutcome::NotReadable, Copy(platform::FromUtf8(name))) << name;
     EXPECT_FALSE(std::filesystem::exists(Home(name))) << name;
   }
+}
+
+// The new bytes are decoded before the old file goes: a read that fails leaves
+// the last good copy in place (and the outcome says nothing was written).
+TEST_F(StoredFileCopyTest, AReadThatFailsLeavesTheOldFile) {
+  std::ofstream(Home("damaged.dll")) << "last good copy";
+  EXPECT_EQ(CopyOutcome::NotReadable, Copy(u"damaged.dll"));
+  EXPECT_EQ("last good copy", ReadText(Home("damaged.dll")));
 }
 
 TEST_F(StoredFileCopyTest, AnUnsafeNameTouchesNothing) {

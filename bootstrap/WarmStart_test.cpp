@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "BootstrapHost.h"
+#include "DatabaseRead.h"
 #include "Dbclass.h"
 #include "ExtractionManifest.h"
 #include "FileHolder.h"
+#include "HomeFolderExtraction.h"
 #include "MemoryStream.h"
 #include "PlatformError.h"
 #include "StorageTestFixtures.h"
@@ -48,8 +50,11 @@ class RecordingHost : public BootstrapHost {
     ++UseQuestions;
     return BootstrapHost::RemoveFile(path);
   }
-  void FileKept(std::u16string_view path) override {
-    Kept.push_back(fs::path(platform::ToPath(path)).filename().string());
+  void FileChecked(std::u16string_view path, FileFinding finding,
+                   std::u16string_view why) override {
+    const std::string name = fs::path(platform::ToPath(path)).filename().string();
+    if (finding != FileFinding::Written) Kept.push_back(name);
+    Findings[name] = {finding, platform::ToUtf8(why)};
   }
 
   ExtractionDesign Design;
@@ -57,6 +62,7 @@ class RecordingHost : public BootstrapHost {
   std::vector<std::string> Saved;
   int UseQuestions = 0;           // whether a file is in use, asked or implied by a deletion
   std::vector<std::string> Kept;  // as the host was told of them
+  std::map<std::string, std::pair<FileFinding, std::string>> Findings;
 };
 
 const std::u16string_view kNames[] = {u"Lumb.Loader.exe", u"a.dll", u"b.dll"};
@@ -122,18 +128,19 @@ class WarmStartTest : public ::testing::Test {
     Host = std::make_unique<RecordingHost>(design);
     Host->FailingSave = failingSave;
     std::map<std::u16string, CopyOutcome> outcomes;
+    HomeFolderExtraction extraction(*Host, homeDir);
+    const DatabaseRead read(Dir.Folder(), u"db", true);
     TDbClass database(Dir.Folder(), u"db", false);
     EXPECT_EQ(0, database.GetStatus());
-    ExtractionManifest manifest = ExtractionManifest::Load(homeDir);
-    platform::MemoryStream buffer;
-    CopyLookAhead ahead;
+    extraction.BeginDatabase(database, u"db", read);
     for (std::size_t i = 0; i < std::size(kNames); ++i) {
-      ahead.Next = i + 1 < std::size(kNames) ? kNames[i + 1] : std::u16string_view();
+      const std::u16string_view next =
+          lookAhead && i + 1 < std::size(kNames) ? kNames[i + 1] : std::u16string_view();
       outcomes[std::u16string(kNames[i])] =
-          CopyStoredFileOut(*Host, database, buffer, kNames[i], homeDir, manifest,
-                            InUseRule::KeepVouched, lookAhead ? &ahead : nullptr);
+          extraction.CopyOut(kNames[i], InUseRule::KeepVouched, next);
     }
-    manifest.Save(*Host, homeDir);
+    extraction.EndDatabase();
+    extraction.Finish();
     return outcomes;
   }
 
@@ -163,7 +170,6 @@ TEST_F(WarmStartTest, UnchangedFilesAreLeftUntouched) {
   ExpectAll(CopyOutcome::Written, Run());
   std::map<std::u16string_view, FileStamp> before;
   for (const std::u16string_view name : kNames) before.emplace(name, StampOf(Home(name)));
-  const FileStamp manifestBefore = StampOf(ManifestPath());
 
   ExpectAll(CopyOutcome::Kept, Run());
   for (const std::u16string_view name : kNames) {
@@ -171,7 +177,6 @@ TEST_F(WarmStartTest, UnchangedFilesAreLeftUntouched) {
   }
   EXPECT_TRUE(Host->Saved.empty()) << "nothing changed, so nothing is written";
   EXPECT_EQ(Host->Kept, (std::vector<std::string>{"Lumb.Loader.exe", "a.dll", "b.dll"}));
-  EXPECT_TRUE(manifestBefore == StampOf(ManifestPath()));
   ExpectStoredBytesInHome();
 }
 
@@ -274,7 +279,7 @@ TEST_F(WarmStartTest, ARewrittenManifestServesTheNextRun) {
 TEST_F(WarmStartTest, AVouchedFileInUseIsKeptWithoutAskingWhetherItIsInUse) {
   Run();
   const FileStamp before = StampOf(Home(u"a.dll"));
-  FileHolder holder(Home(u"a.dll"), FileHolder::Use::Open);
+  FileHolder holder(Home(u"a.dll"), kLoadedUse);
   ExpectAll(CopyOutcome::Kept, Run());
   EXPECT_EQ(0, Host->UseQuestions);
   EXPECT_TRUE(before == StampOf(Home(u"a.dll")));
@@ -284,7 +289,7 @@ TEST_F(WarmStartTest, AVouchedFileInUseIsKeptWithoutAskingWhetherItIsInUse) {
 TEST_F(WarmStartTest, AChangedFileInUseIsNeitherKeptNorDeleted) {
   Run();
   WriteFileBytes(Home(u"a.dll"), "edited");
-  FileHolder holder(Home(u"a.dll"), FileHolder::Use::Open);
+  FileHolder holder(Home(u"a.dll"), kLoadedUse);
   EXPECT_EQ(CopyOutcome::InUse, Run().at(u"a.dll"));
   EXPECT_TRUE(FileBytes(Home(u"a.dll")) == Bytes({'e', 'd', 'i', 't', 'e', 'd'}));
 }

@@ -17,16 +17,17 @@ namespace {
 
 constexpr std::size_t kPassedParameterCount = 5;
 
-// Copies the family's three programs and every stored library out of the open
-// database into the home folder. Files that cannot be replaced are skipped
-// silently: the check for the program to start is the only report.
-void CopyProgramsOut(const LauncherRole& role, TDbClass& database,
-                     HomeFolderExtraction& extraction) {
+// Copies the family's three programs and every stored library out of the
+// database the extraction begun into the home folder. Files that cannot be
+// replaced are skipped silently: the check for the program to start is the
+// only report. The outcome of the program to start.
+CopyOutcome CopyProgramsOut(const LauncherRole& role, bool loaderRole,
+                            HomeFolderExtraction& extraction) {
   std::vector<std::u16string> names{role.RetrievalExe, role.LoaderExe, role.PrintExe};
-  std::vector<std::u16string> libraries = StoredLibraryNames(database);
+  std::vector<std::u16string> libraries = extraction.LibraryNames();
   names.insert(names.end(), std::make_move_iterator(libraries.begin()),
                std::make_move_iterator(libraries.end()));
-  extraction.CopyAllOut(database, names);
+  return extraction.CopyAllOut(names)[loaderRole ? 1 : 0];
 }
 
 }  // namespace
@@ -58,6 +59,9 @@ bool RunBootstrap(const LauncherContext& context, std::span<const std::u16string
   const std::u16string& program = loaderRole ? role.LoaderExe : role.RetrievalExe;
   bool found = false;
   bool programSigned = false;
+  // A read that failed leaves the last good program in place, but it is not
+  // started: the database's program could not be read.
+  CopyOutcome programCopy = CopyOutcome::NotReadable;
   std::u16string refusal;
   {
     TOptionsDb databases(context.ExeDir + role.DbIniName, context.ExeDir);
@@ -70,10 +74,11 @@ bool RunBootstrap(const LauncherContext& context, std::span<const std::u16string
     HomeFolderExtraction extraction(host, context.HomeDir, check);
     // The first group-1 database that opens serves, even without the programs
     // or, under the publisher check, without a signature record that holds.
-    found =
-        UseFirstGroupOneDatabase(databases, host, [&](const DbEntry& entry, TDbClass& database) {
-          refusal = extraction.AcceptDatabase(database, entry.Name).Message(entry.Name);
-          if (refusal.empty()) CopyProgramsOut(role, database, extraction);
+    found = UseFirstGroupOneDatabase(
+        databases, host, [&](const DbEntry& entry, TDbClass& database, const DatabaseRead& read) {
+          refusal = extraction.BeginDatabase(database, entry.Name, read).Message(entry.Name);
+          if (refusal.empty()) programCopy = CopyProgramsOut(role, loaderRole, extraction);
+          extraction.EndDatabase();
           return true;
         });
     programSigned = extraction.HoldsSigned(program);
@@ -89,7 +94,10 @@ bool RunBootstrap(const LauncherContext& context, std::span<const std::u16string
   }
 
   const std::u16string target = context.HomeDir + program;
-  if (check.IsOn() ? !programSigned : !host.FileExists(target)) {
+  const bool present = check.IsOn()
+                           ? programSigned
+                           : programCopy != CopyOutcome::NotReadable && host.FileExists(target);
+  if (!present) {
     errorMessage = program + u" не найден!!!";
     return false;
   }

@@ -63,6 +63,11 @@ class RecordingHost : public BootstrapHost {
     Log((removed ? "remove " : "keep ") + Name(path));
     return removed;
   }
+  bool RemoveFileNoOneHolds(std::u16string_view path) override {
+    const bool removed = BootstrapHost::RemoveFileNoOneHolds(path);
+    Log((removed ? "remove " : "keep ") + Name(path));
+    return removed;
+  }
   void SaveFile(std::u16string_view path, const platform::MemoryStream& content) override {
     BootstrapHost::SaveFile(path, content);
     Log("save " + Name(path));
@@ -228,10 +233,10 @@ TEST_F(RunBootstrapTest, ProgramsComeFromTheFirstGroupOneDatabaseInListOrder) {
   EXPECT_TRUE(Run(u"Vyr67"));
 
   EXPECT_EQ(ErrorMessage, u"");
-  EXPECT_EQ(Host.Events, (std::vector<std::string>{"ini Lumb.prog.ini", "list Lumb.db.ini",
-                                                   "save Lumb.Lumx.exe", "save Lumb.LoaderX.exe",
-                                                   "save Lumb.PrintX.exe", "save first.dll",
-                                                   "save Vyr.extracted", "start Lumb.Lumx.exe"}));
+  EXPECT_EQ(Host.Events,
+            (std::vector<std::string>{"ini Lumb.prog.ini", "list Lumb.db.ini", "save Lumb.Lumx.exe",
+                                      "save Lumb.LoaderX.exe", "save Lumb.PrintX.exe",
+                                      "save first.dll", "start Lumb.Lumx.exe"}));
   EXPECT_EQ(ReadText(Home() / "Lumb.Lumx.exe"), "first Lumb.Lumx.exe");
   EXPECT_EQ(ReadText(Home() / "Lumb.PrintX.exe"), "first Lumb.PrintX.exe");
   ASSERT_EQ(Host.Starts.size(), 1u);
@@ -248,7 +253,9 @@ TEST_F(RunBootstrapTest, StopsAtTheFirstGroupOneDatabaseEvenWithoutThePrograms) 
   EXPECT_FALSE(Run(u"Tavra67", {u"2"}));
 
   EXPECT_EQ(ErrorMessage, u"Lumb.LoaderX.exe не найден!!!");
-  EXPECT_EQ(HomeFiles(), (std::set<std::string>{"Lumb.prog.ini", "Lumb.db.ini"}));
+  // The manifest keeps what the database's listing showed, for the next start.
+  EXPECT_EQ(HomeFiles(), (std::set<std::string>{"Lumb.prog.ini", "Lumb.db.ini", "Vyr.extracted",
+                                                "Vyr.extracted.lock"}));
   EXPECT_TRUE(Host.Starts.empty());
 
   ErrorMessage.clear();
@@ -305,8 +312,9 @@ TEST_F(RunBootstrapTest, WarmStartLeavesAnUnchangedChildListAloneAndReplacesACha
 
   EXPECT_TRUE(Run(u"Vyr6"));
 
-  // Nothing deleted, nothing asked: the warm start looks at no process.
-  EXPECT_EQ(Host.Events, (std::vector<std::string>{"ini Lumb.prog.ini", "start Lumb.Lumx.exe"}));
+  // Nothing written, deleted or asked: the warm start looks at no process,
+  // and the child's settings already hold their values.
+  EXPECT_EQ(Host.Events, (std::vector<std::string>{"start Lumb.Lumx.exe"}));
   EXPECT_EQ(Host.InUseQuestions, 0);
 #ifndef _WIN32
   // The C runtime on Windows counts one link for every file.
@@ -323,14 +331,14 @@ TEST_F(RunBootstrapTest, WarmStartLeavesAnUnchangedChildListAloneAndReplacesACha
 
     EXPECT_TRUE(Run(u"Vyr6"));
 
-    EXPECT_EQ(Host.Events, (std::vector<std::string>{"ini Lumb.prog.ini", "remove Lumb.db.ini",
-                                                     "list Lumb.db.ini", "start Lumb.Lumx.exe"}));
+    EXPECT_EQ(Host.Events, (std::vector<std::string>{"remove Lumb.db.ini", "list Lumb.db.ini",
+                                                     "start Lumb.Lumx.exe"}));
     EXPECT_EQ(ReadText(list), written);
   }
 }
 
 TEST_F(RunBootstrapTest, ProgramInUseStaysAndIsStartedAgain) {
-  const FileHolder::Use uses[] = {FileHolder::Use::Execute, FileHolder::Use::Open};
+  const FileHolder::Use uses[] = {FileHolder::Use::Execute, kLoadedUse};
   const SleeperProgram program = Sleeper();
   const std::string sleeper = ReadText(program.File);
   AddDatabase(u"RU_VYR", 1, AllPrograms("stored"));
@@ -366,7 +374,7 @@ TEST_F(RunBootstrapTest, OnlyStoredLibrariesAreCopiedOutBesideThePrograms) {
 
   std::set<std::string> expected{"Lumb.prog.ini",   "Lumb.db.ini",     "Lumb.Lumb.exe",
                                  "Lumb.Loader.exe", "Lumb.PrintB.exe", "abc.dll",
-                                 "z.dll",           "Vyr.extracted"};
+                                 "z.dll",           "Vyr.extracted",   "Vyr.extracted.lock"};
 #ifndef _WIN32
   // Names that differ in case only are one file on Windows.
   expected.insert("abc.DLL");
@@ -473,9 +481,10 @@ TEST_F(RunBootstrapTest, UnsafeStoredNamesAreNeverWrittenAndTheLaunchGoesOn) {
   for (const std::string& file : FilesBelow(Root.Path())) {
     if (!before.contains(file)) added.insert(file);
   }
-  EXPECT_EQ(added, (std::set<std::string>{"home/Lumb.prog.ini", "home/Lumb.db.ini",
-                                          "home/Lumb.Lumx.exe", "home/Lumb.LoaderX.exe",
-                                          "home/Lumb.PrintX.exe", "home/Vyr.extracted"}));
+  EXPECT_EQ(added,
+            (std::set<std::string>{"home/Lumb.prog.ini", "home/Lumb.db.ini", "home/Lumb.Lumx.exe",
+                                   "home/Lumb.LoaderX.exe", "home/Lumb.PrintX.exe",
+                                   "home/Vyr.extracted", "home/Vyr.extracted.lock"}));
   // Outside the test's folder a file of that name may exist of its own: only
   // the stored bytes would show an escape.
   for (const fs::path& outside : {fs::path("/x.dll"), Root.Path().parent_path() / "x.dll"}) {
@@ -649,9 +658,15 @@ TEST_F(SignedRunBootstrapTest, UnsignedOrChangedFilesAreNotWritten) {
   EXPECT_EQ(HomeFiles().count("b.dll"), 0u);
   EXPECT_EQ(ReadText(Home() / "Lumb.Lumx.exe"), "signed Lumb.Lumx.exe");
 
-  // One byte changed in the program to start: it is not written and not found,
-  // although an older copy lay in the home folder.
+  // One byte changed in the stored program to start: the signed copy in the
+  // home folder, written from bytes that matched the record, stays and starts;
+  // without it the changed bytes are not written and the program is not found.
   Store(u"Lumb.Lumx.exe", "signed Lumb.Lumx.exf");
+  Host.Starts.clear();
+  EXPECT_TRUE(RunSigned());
+  EXPECT_EQ(ReadText(Home() / "Lumb.Lumx.exe"), "signed Lumb.Lumx.exe");
+  EXPECT_EQ(Host.Starts.size(), 1u);
+  fs::remove(Home() / "Lumb.Lumx.exe");
   Host.Starts.clear();
   EXPECT_FALSE(RunSigned());
   EXPECT_EQ(ErrorMessage, u"Lumb.Lumx.exe не найден!!!");

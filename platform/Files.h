@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,11 +49,12 @@ bool IsUnsafeTempFolder(std::u16string_view path);
 // controls.
 bool ForceTempFolder(std::u16string_view path);
 
-// True when a running process of this user executes the file, maps it or holds
-// it open (as on Windows, where such a file cannot be deleted). Unless
+// True when a running process of this user executes the file or maps it, as a
+// running program and its loaded libraries are (on Windows such a file cannot
+// be deleted); a file merely held open for reading is not in use. Unless
 // IsFileFreeNow answers, each call looks at the processes anew; FilesInUse
-// answers many questions from one look. On Windows the system answers: such a
-// file cannot be opened for deletion.
+// answers many questions from one look. On Windows the system answers: a file
+// in use there cannot be opened for deletion.
 bool IsFileInUse(std::u16string_view path);
 
 // True when the system tells, without a look at the processes, that no
@@ -65,9 +67,24 @@ bool IsFileFreeNow(std::u16string_view path);
 // deleted and counts as a failure. As FilesInUse::Remove with a look of its own.
 bool RemoveFile(std::u16string_view path);
 
+// Deletes the file unless a process of this user holds it open, maps or
+// executes it (a save's temporary file that another run still writes, for
+// one); false when it was not deleted.
+bool RemoveFileNoOneHolds(std::u16string_view path);
+
 // The whole file's bytes; nothing when it is not a regular file that can be
 // read (missing, a folder, no permission, a read error).
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(std::u16string_view path);
+
+// Reads the regular file at path (a symlink is not followed) when it holds
+// exactly `size` bytes, from its start in blocks of block's size, handing each
+// block to onBlock. The file is opened so that the read never keeps another
+// process from writing, renaming or deleting it (on Windows with every sharing
+// mode). False when it is missing, not a regular file, of another size, or not
+// read whole.
+bool ReadRegularFileOfSize(std::u16string_view path, std::uint64_t size,
+                           std::span<std::uint8_t> block,
+                           const std::function<void(std::span<const std::uint8_t>)>& onBlock);
 
 // Writes the bytes to a temporary file in the target's folder and renames it
 // over the target, so the target is never left half-written. Where the file
@@ -75,8 +92,13 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(std::u16string_view path)
 // its temporary name only for the rename, so an interrupted save leaves
 // nothing; elsewhere a named temporary file is written. Raises PlatformError
 // "Cannot create file "<path>". <reason>" on failure, leaving an existing
-// target as it was.
-void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes);
+// target as it was. Flushed: the bytes reach the disk before the rename, so
+// that after a crash the target holds the old bytes or all of the new ones;
+// Unflushed, for bookkeeping that a lost or empty file only makes slower, the
+// system writes them when it will.
+enum class SaveDurability { Flushed, Unflushed };
+void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes,
+                        SaveDurability durability = SaveDurability::Flushed);
 
 // A save's temporary file is named "." + the target's name + this mark + six
 // letters or digits, in the target's folder.

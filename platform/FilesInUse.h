@@ -1,5 +1,6 @@
-// Which files the running processes of this user execute, map or hold open:
-// on Windows such a file cannot be deleted, and the bootstraps rely on that.
+// Which files the running processes of this user execute or map, as a running
+// program and its loaded libraries: on Windows such a file cannot be deleted,
+// and the bootstraps rely on that. A file merely held open is not in use.
 // One FilesInUse object serves one run: its first question takes one look at
 // the running processes, which answers every later question. Not thread-safe:
 // one thread asks.
@@ -17,8 +18,8 @@ class FilesInUse {
   FilesInUse(const FilesInUse&) = delete;
   FilesInUse& operator=(const FilesInUse&) = delete;
 
-  // True when a running process of this user executed, mapped or held the
-  // file open when the look was taken (the file found by identity, not name).
+  // True when a running process of this user executed or mapped the file when
+  // the look was taken (the file found by identity, not name).
   bool Uses(std::u16string_view path);
 
   // Deletes the file unless it is in use; false when it was not deleted

@@ -1,10 +1,14 @@
 // FilesInUse on Linux: the look is one pass over /proc that collects the
-// identity (device, inode) of every file that a process of this user
-// executes, maps or holds open; a name can be renamed or replaced, the
-// identity cannot. Processes of other users are passed over: they cannot open
+// identity (device, inode) of every file that a process of this user executes
+// or maps, as a running program and its loaded libraries are, which Windows
+// refuses to delete; a name can be renamed or replaced, the identity cannot.
+// A file merely held open (by a backup, an indexer, another start hashing it)
+// is not in use. Processes of other users are passed over: they cannot open
 // files in the user's private home folder. Before any look, the kernel is
 // asked for a write lease on the file, which it grants only while no process
 // at all has the file open, mapped or executing: a free file needs no look.
+// A look that also collects the files held open answers whether a file that
+// may still be written (a save's temporary file) can go.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -71,12 +75,13 @@ std::string NativePath(std::u16string_view path) {
 // passes through one reused buffer.
 class ProcessWalk {
  public:
-  explicit ProcessWalk(std::vector<FileIdentity>& found) : Found(found), Text(kBufferSize) {}
+  ProcessWalk(std::vector<FileIdentity>& found, bool withOpenFiles)
+      : Found(found), WithOpenFiles(withOpenFiles), Text(kBufferSize) {}
 
   void AddProcess(int process) {
     AddLinkTarget(process, "exe");
     AddMappedFiles(process);
-    AddOpenFiles(process);
+    if (WithOpenFiles) AddOpenFiles(process);
   }
 
  private:
@@ -142,6 +147,7 @@ class ProcessWalk {
   }
 
   std::vector<FileIdentity>& Found;
+  bool WithOpenFiles;
   std::vector<char> Text;
 };
 
@@ -157,8 +163,8 @@ unsigned WorkerCount(std::size_t processes) {
 }
 
 // A process's files are found only while it runs; one that ends during the
-// look simply adds fewer.
-std::vector<FileIdentity> LookAtProcesses() {
+// look simply adds fewer. withOpenFiles: also the files they hold open.
+std::vector<FileIdentity> LookAtProcesses(bool withOpenFiles) {
   const Directory processes(opendir("/proc"));
   if (!processes) return {};
   std::vector<std::string> names;
@@ -170,7 +176,7 @@ std::vector<FileIdentity> LookAtProcesses() {
   const unsigned workers = WorkerCount(names.size());
   std::vector<std::vector<FileIdentity>> found(workers);
   const auto walk = [&](unsigned worker) {
-    ProcessWalk walker(found[worker]);
+    ProcessWalk walker(found[worker], withOpenFiles);
     for (std::size_t i = worker; i < names.size(); i += workers) {
       const Descriptor process(openat(proc, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
       struct stat owner {};
@@ -259,7 +265,7 @@ FilesInUse::~FilesInUse() = default;
 bool FilesInUse::Uses(std::u16string_view path) {
   struct stat info {};
   if (path.empty() || stat(NativePath(path).c_str(), &info) != 0) return false;
-  if (!Taken) Taken = std::make_unique<Look>(Look{LookAtProcesses()});
+  if (!Taken) Taken = std::make_unique<Look>(Look{LookAtProcesses(false)});
   const std::vector<FileIdentity>& files = Taken->Files;
   return std::binary_search(files.begin(), files.end(), FileIdentity{info.st_dev, info.st_ino});
 }
@@ -285,6 +291,20 @@ bool IsFileInUse(std::u16string_view path) {
 
 bool RemoveFile(std::u16string_view path) {
   return FilesInUse().Remove(path);
+}
+
+bool RemoveFileNoOneHolds(std::u16string_view path) {
+  if (path.empty()) return false;
+  const std::string file = NativePath(path);
+  {
+    const FreeFileLease lease(file);
+    if (lease.IsGranted()) return unlink(file.c_str()) == 0;
+  }
+  struct stat info {};
+  if (stat(file.c_str(), &info) != 0) return false;
+  const std::vector<FileIdentity> held = LookAtProcesses(true);
+  return !std::binary_search(held.begin(), held.end(), FileIdentity{info.st_dev, info.st_ino}) &&
+         unlink(file.c_str()) == 0;
 }
 
 }  // namespace platform

@@ -23,4 +23,10 @@ bool IsFileFreeNow(std::u16string_view) {
   return false;
 }
 
+// A file another process holds open without sharing its deletion cannot be
+// deleted: the system's rule is this one.
+bool RemoveFileNoOneHolds(std::u16string_view path) {
+  return RemoveFile(path);
+}
+
 }  // namespace platform

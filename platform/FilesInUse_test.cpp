@@ -39,7 +39,7 @@ class FilesInUseTest : public ::testing::Test {
 TEST_F(FilesInUseTest, OneLookAnswersEveryQuestion) {
   FilesInUse look;
   EXPECT_FALSE(look.Uses(U(P("asked first"))));
-  FileHolder holder(P("data"), FileHolder::Use::Open);
+  FileHolder holder(P("data"), FileHolder::Use::Map);
   EXPECT_FALSE(look.Uses(U(P("data")))) << "taken into use after the look";
   EXPECT_TRUE(IsFileInUse(U(P("data")))) << "a new look sees it";
   EXPECT_TRUE(FilesInUse().Uses(U(P("data"))));
@@ -67,6 +67,9 @@ TEST_F(FilesInUseTest, AFileInUseWhenTheLookWasTakenIsNotDeleted) {
   EXPECT_FALSE(look.Remove(U(P("asked first")))) << "a missing file is not deleted";
 }
 
+// Only a file that a process executes or maps is in use, as a running program
+// and its libraries are; one held open for reading (a backup, an indexer,
+// another start hashing it) is not, although the system cannot tell it free.
 TEST_F(FilesInUseTest, TheSystemTellsOnlyOfAFileNoProcessHolds) {
   EXPECT_TRUE(IsFileFreeNow(U(P("data"))));
   const struct {
@@ -74,17 +77,19 @@ TEST_F(FilesInUseTest, TheSystemTellsOnlyOfAFileNoProcessHolds) {
     fs::path File;
     FileHolder::Use Use;
     std::vector<std::string> Arguments;
+    bool InUse;
   } held[] = {
-      {"open", P("data"), FileHolder::Use::Open, {}},
-      {"mapped", P("data"), FileHolder::Use::Map, {}},
-      {"executed", P("sleeper"), FileHolder::Use::Execute, {"600"}},
+      {"open", P("data"), FileHolder::Use::Open, {}, false},
+      {"mapped", P("data"), FileHolder::Use::Map, {}, true},
+      {"executed", P("sleeper"), FileHolder::Use::Execute, {"600"}, true},
   };
   for (const auto& c : held) {
     SCOPED_TRACE(c.Name);
     {
       FileHolder holder(c.File, c.Use, c.Arguments);
       EXPECT_FALSE(IsFileFreeNow(U(c.File)));
-      EXPECT_TRUE(IsFileInUse(U(c.File)));
+      EXPECT_EQ(c.InUse, IsFileInUse(U(c.File)));
+      EXPECT_EQ(c.InUse, FilesInUse().Uses(U(c.File)));
     }
     EXPECT_TRUE(IsFileFreeNow(U(c.File)));
     EXPECT_FALSE(IsFileInUse(U(c.File)));

@@ -86,6 +86,11 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+// fsync unless the save need not be flushed; false (errno set) when it fails.
+bool Flush(int fd, SaveDurability durability) {
+  return durability == SaveDurability::Unflushed || fsync(fd) == 0;
+}
+
 // The file's folder with its separator ("" for a bare name) and its name.
 std::pair<std::string, std::string> SplitFolder(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -133,11 +138,12 @@ class Descriptor {
 // step fails.
 bool SaveThroughUnnamedFile(const std::string& folder, const std::string& name,
                             const std::string& target, mode_t mode,
-                            std::span<const std::uint8_t> bytes) {
+                            std::span<const std::uint8_t> bytes, SaveDurability durability) {
   const Descriptor file(
       open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   if (file.Get() < 0) return false;
-  if (fchmod(file.Get(), mode) != 0 || !WriteAll(file.Get(), bytes) || fsync(file.Get()) != 0) {
+  if (fchmod(file.Get(), mode) != 0 || !WriteAll(file.Get(), bytes) ||
+      !Flush(file.Get(), durability)) {
     return false;
   }
   const std::string handle = "/proc/self/fd/" + std::to_string(file.Get());
@@ -159,14 +165,14 @@ bool SaveThroughUnnamedFile(const std::string& folder, const std::string& name,
 // target; every failure removes it. 0, or the errno of the failure.
 int SaveThroughNamedFile(const std::string& folder, const std::string& name,
                          const std::string& target, mode_t mode,
-                         std::span<const std::uint8_t> bytes) {
+                         std::span<const std::uint8_t> bytes, SaveDurability durability) {
   // A hidden name in the same folder, so the rename never crosses file systems.
   TemporaryFile temporary(TemporaryTemplate(folder, name));
   if (temporary.Fd() < 0) return errno;
   // fsync before the rename: after a crash the target holds either the old
   // bytes or all of the new ones, never an empty or partial file.
   if (fchmod(temporary.Fd(), mode) != 0 || !WriteAll(temporary.Fd(), bytes) ||
-      fsync(temporary.Fd()) != 0 || !temporary.Close()) {
+      !Flush(temporary.Fd(), durability) || !temporary.Close()) {
     return errno;
   }
   if (rename(temporary.Path().c_str(), target.c_str()) != 0) return errno;
@@ -210,7 +216,8 @@ bool ForceTempFolder(std::u16string_view path) {
   return !IsUnsafeTempFolder(path);
 }
 
-void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes) {
+void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes,
+                        SaveDurability durability) {
   const std::string target = NativePath(path);
   const auto [folder, name] = SplitFolder(target);
   const auto fail = [&](int error) {
@@ -222,11 +229,33 @@ void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> 
   const mode_t mode = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)
                           ? (old.st_mode & 07777)
                           : kNewFileMode;
-  if (SaveThroughUnnamedFile(folder, name, target, mode, bytes)) return;
+  if (SaveThroughUnnamedFile(folder, name, target, mode, bytes, durability)) return;
   // No unnamed files here, or a step failed: the named route, which also
   // gives the reason of a failure.
-  const int error = SaveThroughNamedFile(folder, name, target, mode, bytes);
+  const int error = SaveThroughNamedFile(folder, name, target, mode, bytes, durability);
   if (error != 0) fail(error);
+}
+
+bool ReadRegularFileOfSize(std::u16string_view path, std::uint64_t size,
+                           std::span<std::uint8_t> block,
+                           const std::function<void(std::span<const std::uint8_t>)>& onBlock) {
+  if (path.empty() || block.empty()) return false;
+  const Descriptor file(
+      open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+  struct stat info {};
+  if (file.Get() < 0 || fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) != size) {
+    return false;
+  }
+  std::uint64_t total = 0;
+  for (;;) {
+    const ssize_t got = read(file.Get(), block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return total == size;
+    total += static_cast<std::uint64_t>(got);
+    onBlock(block.first(static_cast<std::size_t>(got)));
+  }
 }
 
 std::optional<NewFileFailure> WriteNewPrivateFile(std::u16string_view path,

@@ -91,7 +91,7 @@ TEST_F(FilesLinuxTest, ForceTempFolderRefusesSymlinkAndForeignFolder) {
 
 TEST_F(FilesLinuxTest, InUseFollowsTheFileNotItsName) {
   WriteText(P("old"), "held");
-  FileHolder holder(P("old"), FileHolder::Use::Open);
+  FileHolder holder(P("old"), kLoadedUse);
   fs::rename(P("old"), P("renamed"));
   WriteText(P("old"), "a new file under the old name");
   EXPECT_TRUE(IsFileInUse(U(P("renamed"))));

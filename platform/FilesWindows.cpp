@@ -1,6 +1,7 @@
 // Files and folders on Windows: the wide file API; a file that a running
 // program executes or another process holds open cannot be deleted, by the
 // system's own rule; saves through a temporary file moved over the target.
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -82,11 +83,12 @@ class NewFile {
     }
     return true;
   }
-  // Flushes and closes; false (GetLastError set) when either fails.
-  bool Close() {
+  // Flushes (unless Unflushed) and closes; false (GetLastError set) when
+  // either fails.
+  bool Close(SaveDurability durability = SaveDurability::Flushed) {
     const HANDLE handle = Handle;
     Handle = INVALID_HANDLE_VALUE;
-    const bool flushed = FlushFileBuffers(handle) != 0;
+    const bool flushed = durability == SaveDurability::Unflushed || FlushFileBuffers(handle) != 0;
     return CloseHandle(handle) != 0 && flushed;
   }
   // The file now lives under another name: nothing to delete.
@@ -153,7 +155,8 @@ bool RemoveFile(std::u16string_view path) {
   return !path.empty() && DeleteFileW(NativePath(path).c_str()) != 0;
 }
 
-void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes) {
+void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes,
+                        SaveDurability durability) {
   const std::wstring target = NativePath(path);
   const auto fail = [&](DWORD error) {
     throw PlatformError("Cannot create file \"" + ToUtf8(path) + "\". " + ErrorText(error));
@@ -162,12 +165,47 @@ void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> 
 
   NewFile temporary(TemporaryNameFor(target));
   if (!temporary.IsOpen()) fail(GetLastError());
-  if (!temporary.WriteAll(bytes) || !temporary.Close()) fail(GetLastError());
+  if (!temporary.WriteAll(bytes) || !temporary.Close(durability)) fail(GetLastError());
+  const DWORD writeThrough =
+      durability == SaveDurability::Flushed ? MOVEFILE_WRITE_THROUGH : DWORD{0};
   if (!MoveFileExW(temporary.Path().c_str(), target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                   MOVEFILE_REPLACE_EXISTING | writeThrough)) {
     fail(GetLastError());
   }
   temporary.Release();
+}
+
+bool ReadRegularFileOfSize(std::u16string_view path, std::uint64_t size,
+                           std::span<std::uint8_t> block,
+                           const std::function<void(std::span<const std::uint8_t>)>& onBlock) {
+  if (path.empty() || block.empty()) return false;
+  // Every sharing mode: another start may delete or replace the file meanwhile.
+  const HANDLE handle = CreateFileW(
+      NativePath(path).c_str(), GENERIC_READ,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  struct Closer {
+    HANDLE Handle;
+    ~Closer() { CloseHandle(Handle); }
+  } closer{handle};
+  FILE_STANDARD_INFO standard{};
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) ||
+      !GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) ||
+      standard.Directory || (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+      static_cast<std::uint64_t>(standard.EndOfFile.QuadPart) != size) {
+    return false;
+  }
+  std::uint64_t total = 0;
+  const DWORD want = static_cast<DWORD>(std::min<std::size_t>(block.size(), 1U << 30));
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(handle, block.data(), want, &got, nullptr)) return false;
+    if (got == 0) return total == size;
+    total += got;
+    onBlock(block.first(got));
+  }
 }
 
 std::optional<NewFileFailure> WriteNewPrivateFile(std::u16string_view path,

@@ -103,7 +103,7 @@ TEST_F(FilesTest, FileInUseIsNotDeleted) {
     FileHolder::Use Use;
     std::vector<std::string> Arguments;
   } cases[] = {
-      {"open", P("data"), FileHolder::Use::Open, {}},
+      {"open", P("data"), kLoadedUse, {}},
       {"mapped", P("data"), FileHolder::Use::Map, {}},
       {"executed", program, FileHolder::Use::Execute, sleeper.Arguments},
   };

@@ -13,6 +13,12 @@
 namespace {
 
 constexpr std::uint32_t kPageSize = 32768;
+// The library's page cache of one handle. Its default (256 KB, eight pages
+// here) lets the overflow pages of one record push out the leaf and internal
+// pages that the next record's lookup needs again, so a stored file's pages
+// were read up to four times; this holds every page a lookup passes through
+// besides the overflow pages streaming by. Allocated only as pages are read.
+constexpr std::uint32_t kCacheBytes = 4u << 20;
 constexpr unsigned kCodePageUtf8 = 65001;
 
 bool IsNarrowUtf8(unsigned codePage) {
@@ -72,13 +78,20 @@ TBdbEnvl::TBdbEnvl(std::optional<std::u16string> fileName, std::uint32_t openFla
     Database = std::make_unique<Db>(nullptr, 0);
     Database->set_errcall(IgnoreLibraryMessage);
     Database->set_pagesize(kPageSize);
+    Database->set_cachesize(0, kCacheBytes, 1);
+    // Never mapped: another program may shrink the file while it is read, and
+    // a read through a mapping beyond its end kills the process (SIGBUS).
     Status = Database->open(nullptr, narrowName ? narrowName->c_str() : nullptr, nullptr, DB_BTREE,
-                            openFlags, 0);
+                            openFlags | DB_NOMMAP, 0);
     if (Status != 0) {
       ReportStatus(u"Db::open: ");
       return;
     }
     Database->cursor(nullptr, &Cursor, 0);
+    // The overflow pages that hold a record's data are read once and go
+    // first when the cache is full; the cursor, made before at the default
+    // priority, keeps the leaf and internal pages that every lookup passes.
+    Database->set_priority(DB_PRIORITY_VERY_LOW);
   });
 }
 

@@ -28,6 +28,21 @@ bool EnsureFolder(BootstrapHost& host, const std::u16string& folder, bool tempor
   return false;
 }
 
+// Copies the loader and, when it is held, the stored libraries out of the
+// database the extraction begun, the first library decoded while the loader is
+// saved. A loader in use means one runs: it is never kept. True when the
+// database yielded the loader.
+bool CopyLoaderOut(HomeFolderExtraction& extraction) {
+  const std::vector<std::u16string> libraries = extraction.LibraryNames();
+  const std::u16string_view first =
+      libraries.empty() ? std::u16string_view() : std::u16string_view(libraries.front());
+  if (!HoldsStoredFile(extraction.CopyOut(kLoaderName, InUseRule::AskAlways, first))) {
+    return false;
+  }
+  extraction.CopyAllOut(libraries);
+  return true;
+}
+
 }  // namespace
 
 bool RunLoader(const LoaderContext& context, const LoaderChoice& choice, BootstrapHost& host) {
@@ -54,25 +69,17 @@ bool RunLoader(const LoaderContext& context, const LoaderChoice& choice, Bootstr
     }
     RewriteChildDatabaseList(host, context.HomeDir, databases);
     HomeFolderExtraction extraction(host, context.HomeDir, check);
-    // A group-1 database serves only when it yields the loader; then its
-    // libraries follow, the first decoded while the loader is saved. A loader
-    // in use means one runs: it is never kept.
-    found =
-        UseFirstGroupOneDatabase(databases, host, [&](const DbEntry& entry, TDbClass& database) {
-          const DatabaseSignature signature = extraction.AcceptDatabase(database, entry.Name);
+    // A group-1 database serves only when it yields the loader.
+    found = UseFirstGroupOneDatabase(
+        databases, host, [&](const DbEntry& entry, TDbClass& database, const DatabaseRead& read) {
+          const DatabaseSignature signature = extraction.BeginDatabase(database, entry.Name, read);
           if (signature.Verdict == DatabaseVerdict::RolledBack) {
             host.ShowMessage(kErrorTitle, signature.Message(entry.Name));
           }
-          if (signature.Verdict != DatabaseVerdict::Accepted) return false;
-          const std::vector<std::u16string> libraries = StoredLibraryNames(database);
-          const std::u16string_view first =
-              libraries.empty() ? std::u16string_view() : std::u16string_view(libraries.front());
-          if (!HoldsStoredFile(
-                  extraction.CopyOut(database, kLoaderName, InUseRule::AskAlways, first))) {
-            return false;
-          }
-          extraction.CopyAllOut(database, libraries);
-          return true;
+          const bool yielded =
+              signature.Verdict == DatabaseVerdict::Accepted && CopyLoaderOut(extraction);
+          extraction.EndDatabase();
+          return yielded;
         });
     extraction.Finish();
   }

@@ -45,3 +45,12 @@ class FileHolder {
   pid_t Child = -1;
 #endif
 };
+
+// The use that keeps a file from being deleted as a loaded library is kept:
+// mapped on Linux; held open on Windows, by the system's own rule there (Wine
+// lets a mapped file be deleted).
+#ifdef _WIN32
+inline constexpr FileHolder::Use kLoadedUse = FileHolder::Use::Open;
+#else
+inline constexpr FileHolder::Use kLoadedUse = FileHolder::Use::Map;
+#endif

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +54,8 @@ FileHolder::FileHolder(const std::filesystem::path& file, Use use,
   if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   Child = fork();
   if (Child == 0) {
+    // A test that dies leaves no holder behind to keep its output open.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     close(pipeFds[0]);
     RunChild(file.string(), use, arguments, pipeFds[1]);
   }

@@ -30,6 +30,11 @@ bool RecordingHost::RemoveFile(std::u16string_view path) {
   return BootstrapHost::RemoveFile(path);
 }
 
+bool RecordingHost::RemoveFileNoOneHolds(std::u16string_view path) {
+  Calls.push_back(u"remove " + std::u16string(path));
+  return BootstrapHost::RemoveFileNoOneHolds(path);
+}
+
 void RecordingHost::SaveFile(std::u16string_view path, const platform::MemoryStream& content) {
   Calls.push_back(u"save " + std::u16string(path));
   if (SaveFiles) BootstrapHost::SaveFile(path, content);

@@ -28,6 +28,7 @@ class RecordingHost : public BootstrapHost {
   bool ForceFolders(std::u16string_view path) override;
   bool ForceTempFolder(std::u16string_view path) override;
   bool RemoveFile(std::u16string_view path) override;
+  bool RemoveFileNoOneHolds(std::u16string_view path) override;
   void SaveFile(std::u16string_view path, const platform::MemoryStream& content) override;
   void WriteProfileString(std::u16string_view iniPath, std::u16string_view section,
                           std::u16string_view key, std::u16string_view value) override;

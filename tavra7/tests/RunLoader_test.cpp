@@ -170,7 +170,7 @@ TEST_F(RunLoaderTest, ARunningLoaderIsNeitherReplacedNorStartedAgain) {
   AddDatabase(u"KZ_VYR", 1, {{u"Lumb.Loader.exe", "new loader"}});
   AddDatabase(u"RU_VYR", 1, {{u"Lumb.Loader.exe", "new loader"}});
   WriteText(Home() / "Lumb.Loader.exe", "running loader");
-  FileHolder running(Home() / "Lumb.Loader.exe", FileHolder::Use::Open);
+  FileHolder running(Home() / "Lumb.Loader.exe", kLoadedUse);
 
   EXPECT_FALSE(Run());
 
@@ -183,7 +183,7 @@ TEST_F(RunLoaderTest, ARunningLoaderIsNeitherReplacedNorStartedAgain) {
 TEST_F(RunLoaderTest, ARunningLoaderThatTheLastRunExtractedIsNotStartedAgain) {
   AddDatabase(u"RU_VYR", 1, {{u"Lumb.Loader.exe", "loader"}, {u"one.dll", "1"}});
   ASSERT_TRUE(Run());
-  FileHolder running(Home() / "Lumb.Loader.exe", FileHolder::Use::Open);
+  FileHolder running(Home() / "Lumb.Loader.exe", kLoadedUse);
   RecordingHost second;
 
   EXPECT_FALSE(RunLoader(Context, Choice, second));
@@ -204,7 +204,7 @@ TEST_F(RunLoaderTest, LibrariesByTheirExtensionInAnyCase) {
                {u"readme", "text"},
                {u"empty.dll", ""}});
   WriteText(Home() / "used.dll", "in use");
-  FileHolder holder(Home() / "used.dll", FileHolder::Use::Open);
+  FileHolder holder(Home() / "used.dll", kLoadedUse);
   Choice = {5, 2, u"1", u"2", u"23"};
 
   EXPECT_TRUE(Run());

@@ -176,7 +176,7 @@ TEST_F(CheckCommandTest, EachFailureOfTheLauncherIsTheMessageItWouldShow) {
 TEST_F(CheckCommandTest, TheLoaderRoleGetsItsParametersAndAFileInUseIsKept) {
   AddDatabase("RU_VYR", 1, {"lumb.lumx.exe", "lumb.loaderx.exe", "lib.dll"}, u"Vyr6.db.ini");
   WriteBytes(Home / "lib.dll", {1});
-  FileHolder holder(Home / "lib.dll", FileHolder::Use::Open);
+  FileHolder holder(Home / "lib.dll", kLoadedUse);
 
   const std::string report = Check("Tavra6");
   EXPECT_REPORTS(report, "family Lumx, starts Lumb.LoaderX.exe");
@@ -210,7 +210,7 @@ TEST_F(CheckCommandTest, EachFailureOfTavra7IsTheMessageItWouldShow) {
   AddDatabase("RU_VYR", 1, {"lumb.loader.exe"});
   WriteBytes(Home / "Lumb.Loader.exe", {1});
   {
-    FileHolder holder(Home / "Lumb.Loader.exe", FileHolder::Use::Open);
+    FileHolder holder(Home / "Lumb.Loader.exe", kLoadedUse);
     report = Check("Tavra7", &failure);
   }
   EXPECT_REPORTS(report, "would keep " + HomeFile("Lumb.Loader.exe") + ": in use");
@@ -259,13 +259,16 @@ TEST_F(CheckCommandTest, AWarmStartKeepsWhatTheLastRunExtractedUnlessItChanged) 
   WriteBytes(Home / "b.dll", {'e', 'd', 'i', 't', 'e', 'd'});
 
   const std::string report = Check("Start");
-  EXPECT_REPORTS(report, "would keep " + HomeFile("a.dll") + ": unchanged since it was extracted");
-  EXPECT_REPORTS(report, "would replace " + HomeFile("b.dll") + " (");
+  // Written a moment ago, its stamp is too recent to be trusted yet.
+  EXPECT_REPORTS(report, "would keep " + HomeFile("a.dll") +
+                             ": unchanged after a check of its content (home file stamp too "
+                             "recent)");
+  EXPECT_REPORTS(report, "would replace " + HomeFile("b.dll") + " (21 bytes): home file changed");
   EXPECT_REPORTS(report, "it would keep 2 files unchanged (warm start):\n  " +
                              HomeFile("Lumb.Lumb.exe") + "\n  " + HomeFile("a.dll") + "\n");
-  // The database list already holds what the run would write: it stays too.
-  EXPECT_REPORTS(report, "it would write 3 files:\n  " + HomeFile("Lumb.prog.ini") + "\n  " +
-                             HomeFile("b.dll") + "\n  " + HomeFile("Vyr.extracted") + "\n");
+  // The child's settings already hold what the run would write: they stay too.
+  EXPECT_REPORTS(report, "it would write 2 files:\n  " + HomeFile("b.dll") + "\n  " +
+                             HomeFile("Vyr.extracted") + "\n");
 
   // A first start keeps nothing.
   fs::remove_all(Home);

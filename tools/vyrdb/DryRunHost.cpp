@@ -126,9 +126,38 @@ void DryRunHost::StartProgram(std::u16string_view file, std::u16string_view para
                              : " with parameters \"" + Utf8(parameters) + "\""));
 }
 
-void DryRunHost::FileKept(std::u16string_view path) {
-  Kept.push_back(Utf8(path));
-  Record("would keep " + Utf8(path) + ": unchanged since it was extracted");
+void DryRunHost::FileChecked(std::u16string_view path, FileFinding finding,
+                             std::u16string_view why) {
+  const std::string file = Utf8(path);
+  switch (finding) {
+    case FileFinding::KeptByStamps:
+      Kept.push_back(file);
+      Record("would keep " + file + ": unchanged by its stamps");
+      break;
+    case FileFinding::KeptAfterContentCheck:
+      Kept.push_back(file);
+      Record("would keep " + file + ": unchanged after a check of its content (" + Utf8(why) + ")");
+      break;
+    case FileFinding::Written:
+      // The write itself is the line before: it learns why.
+      if (!Lines.empty() && !why.empty()) Lines.back() += ": " + Utf8(why);
+      break;
+  }
+}
+
+bool DryRunHost::UpdateBookkeeping(std::u16string_view path,
+                                   const std::function<std::string(std::string_view)>& update) {
+  const std::string key = PathKey(path);
+  std::string reason;
+  if (!CanCreateFile(key, reason)) return false;
+  const std::string text = UpdatedText(path, update);
+  // Written as files land: said once.
+  const std::string file = Utf8(path);
+  if (std::find(Written.begin(), Written.end(), file) == Written.end()) {
+    RecordWrite(file, file + " (" + Counted(text.size(), "byte", "bytes") + ")");
+  }
+  Files[key] = PretendFile::Written;
+  return true;
 }
 
 bool DryRunHost::FolderExists(std::u16string_view path) {

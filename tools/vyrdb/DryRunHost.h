@@ -28,7 +28,8 @@ class DryRunHost : public BootstrapHost {
   // The last message box the real run would show ("<title>: <text>"), or empty.
   const std::string& LastMessage() const { return Message; }
   // The files a warm start would keep as they are (the extraction manifest
-  // vouches for them), and the files the run would write, each once, in order.
+  // vouches for them, by their stamps or after a check of their content), and
+  // the files the run would write, each once, in order.
   const std::vector<std::string>& KeptFiles() const { return Kept; }
   const std::vector<std::string>& WrittenFiles() const { return Written; }
 
@@ -41,11 +42,15 @@ class DryRunHost : public BootstrapHost {
   bool ForceTempFolder(std::u16string_view path) override;
   bool FileExists(std::u16string_view path) override;
   bool RemoveFile(std::u16string_view path) override;
+  // A dry run deletes nothing either way.
+  bool RemoveFileNoOneHolds(std::u16string_view path) override { return RemoveFile(path); }
   void SaveFile(std::u16string_view path, const platform::MemoryStream& content) override;
   void WriteProfileString(std::u16string_view iniPath, std::u16string_view section,
                           std::u16string_view key, std::u16string_view value) override;
   void WriteDatabaseList(std::u16string_view path, const TOptionsDb& list) override;
-  void FileKept(std::u16string_view path) override;
+  bool UpdateBookkeeping(std::u16string_view path,
+                         const std::function<std::string(std::string_view)>& update) override;
+  void FileChecked(std::u16string_view path, FileFinding finding, std::u16string_view why) override;
   void DatabaseExamined(const DbEntry& entry, const TDbClass& database) override;
   void DatabaseReleased(const DbEntry& entry) override;
   void Refused(std::u16string_view what, std::u16string_view why) override;

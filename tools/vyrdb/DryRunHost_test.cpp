@@ -88,7 +88,7 @@ TEST_F(DryRunHostTest, DeletedAndWrittenFilesAnswerAsAfterTheRealRun) {
 
 TEST_F(DryRunHostTest, AFileInUseIsKeptAsTheRealDeletionWouldFail) {
   vyrdbtest::WriteBytes(Dir.Path() / "Lumb.Lumb.exe", {7});
-  FileHolder holder(Dir.Path() / "Lumb.Lumb.exe", FileHolder::Use::Open);
+  FileHolder holder(Dir.Path() / "Lumb.Lumb.exe", kLoadedUse);
 
   EXPECT_FALSE(Host.RemoveFile(At("Lumb.Lumb.exe")));
   EXPECT_TRUE(Host.FileExists(At("Lumb.Lumb.exe")));

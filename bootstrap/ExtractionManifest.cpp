@@ -285,7 +285,7 @@ const std::vector<std::u16string>* ExtractionManifest::RecordedLibraries(
 void ExtractionManifest::RecordDatabase(const DatabaseStamps& stamps) {
   const std::string state = StateOf(stamps);
   if (state.empty() || Databases.contains(state)) return;
-  RecordedDatabase database{stamps.DocumentFile, {}};
+  RecordedDatabase database{stamps.DocumentFile, {}, std::nullopt, 0};
   for (std::size_t i = 0; i < 3; ++i) database.Files[i] = *stamps.Files[i];
   Databases.emplace(state, database);
   RecordedDatabases.insert_or_assign(state, std::move(database));

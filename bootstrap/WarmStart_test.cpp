@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BootstrapHost.h"
@@ -67,6 +69,9 @@ class RecordingHost : public BootstrapHost {
 
 const std::u16string_view kNames[] = {u"Lumb.Loader.exe", u"a.dll", u"b.dll"};
 
+// Longer than the coarsest timestamp step that stamps must lie back.
+constexpr std::chrono::milliseconds kPastTheTimestampStep{2100};
+
 // What changes when a file is written again or replaced: on Linux its inode
 // and modification time; on Windows its modification time (100 ns steps).
 #ifdef _WIN32
@@ -105,6 +110,29 @@ class WarmStartTest : public ::testing::Test {
     ASSERT_EQ(0, CreateInstalledDatabase(Dir.Folder(), u"db", 1, errorText));
     StoreAll(1);
   }
+
+  // Stores one name anew, with contents of the same size that depend on seed,
+  // in the database of the folder (the test's own by default).
+  void StoreOne(std::u16string_view name, std::uint32_t seed, std::u16string folder = {}) {
+    TDbClass writable(folder.empty() ? Dir.Folder() : folder, u"db", true);
+    ASSERT_EQ(0, writable.GetStatus());
+    Bytes& bytes = Stored[std::u16string(name)];
+    bytes = PatternBytes(bytes.size(), seed);
+    ASSERT_EQ(0, StoreFile(*writable.GetDocFile(), name, bytes));
+  }
+
+  // A first start, then, once the stamps of the database and of the files it
+  // wrote lie more than the timestamp step back, a start that checks their
+  // content and records them again: from then on starts trust them.
+  void ExtractAndSettle() {
+    Run();
+    std::this_thread::sleep_for(kPastTheTimestampStep);
+    ExpectAll(CopyOutcome::Kept, Run());
+  }
+
+  // How the last run found each file.
+  FileFinding FindingOf(const char* name) const { return Host->Findings.at(name).first; }
+  std::string WhyOf(const char* name) const { return Host->Findings.at(name).second; }
 
   // Stores every name with contents that depend on seed.
   void StoreAll(std::uint32_t seed) {
@@ -345,6 +373,144 @@ TEST_F(WarmStartTest, ASaveThatFailsWhileTheNextFileDecodesStopsThereWithItsMess
     EXPECT_EQ(std::vector<std::string>{"Lumb.Loader.exe"}, Host->Saved);
     EXPECT_FALSE(fs::exists(Dir.Path() / home / "b.dll"));
   }
+}
+
+// Once settled, a warm start trusts the stamps of both sides: every file is
+// kept without a read, and nothing is written, not even the manifest.
+TEST_F(WarmStartTest, SettledStampsKeepEveryFileAndWriteNothing) {
+  ExtractAndSettle();
+  const FileStamp manifestBefore = StampOf(ManifestPath());
+  ExpectAll(CopyOutcome::Kept, Run());
+  for (const char* name : {"Lumb.Loader.exe", "a.dll", "b.dll"}) {
+    EXPECT_EQ(FileFinding::KeptByStamps, FindingOf(name)) << name << ": " << WhyOf(name);
+  }
+  EXPECT_TRUE(Host->Saved.empty());
+  EXPECT_TRUE(manifestBefore == StampOf(ManifestPath()));
+}
+
+// Stamps recorded within the timestamp step of the files' last change are not
+// trusted: the next start checks the content, whatever the stamps show.
+TEST_F(WarmStartTest, StampsRecordedTooSoonAfterAChangeAreCheckedByContent) {
+  Run();
+  ExpectAll(CopyOutcome::Kept, Run());
+  for (const char* name : {"Lumb.Loader.exe", "a.dll", "b.dll"}) {
+    EXPECT_EQ(FileFinding::KeptAfterContentCheck, FindingOf(name)) << name;
+    EXPECT_EQ("home file stamp too recent", WhyOf(name)) << name;
+  }
+}
+
+// However a database file changes, its stamps show it: in place with its size
+// kept, replaced by a rename with its times copied, or touched back to the
+// modification time it had. The changed file lands; the others are checked.
+TEST_F(WarmStartTest, ADatabaseChangedInAnyWayIsNoticed) {
+  const fs::path document = Dir.Path() / "db.dbo";
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+  } cases[] = {
+      {"changed in place, size kept",
+       [&] {
+         const std::uintmax_t size = fs::file_size(document);
+         StoreOne(u"a.dll", 71);
+         EXPECT_EQ(size, fs::file_size(document)) << "the size is meant to stay";
+       }},
+      {"replaced by a rename, times copied",
+       [&] {
+         const fs::path staging = Dir.Path() / "staging";
+         fs::create_directory(staging);
+         for (const char* file : {"db.dbo", "db.dbt", "db.dbi"}) {
+           fs::copy_file(Dir.Path() / file, staging / file);
+         }
+         StoreOne(u"a.dll", 72, platform::FromPath(staging) + u"/");
+         fs::last_write_time(staging / "db.dbo", fs::last_write_time(document));
+         fs::rename(staging / "db.dbo", document);
+         fs::remove_all(staging);
+       }},
+      {"touched back to its old modification time",
+       [&] {
+         const fs::file_time_type modified = fs::last_write_time(document);
+         StoreOne(u"a.dll", 73);
+         fs::last_write_time(document, modified);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(Dir.Path() / "home");
+    ExtractAndSettle();
+    c.Change();
+    const std::map<std::u16string, CopyOutcome> outcomes = Run();
+    EXPECT_EQ(CopyOutcome::Written, outcomes.at(u"a.dll"));
+    EXPECT_EQ("stored file changed", WhyOf("a.dll"));
+    for (const char* name : {"Lumb.Loader.exe", "b.dll"}) {
+      EXPECT_EQ(FileFinding::KeptAfterContentCheck, FindingOf(name)) << name;
+      EXPECT_EQ("database changed since recorded", WhyOf(name)) << name;
+    }
+    ExpectStoredBytesInHome();
+  }
+}
+
+// A file a user edited keeping its size and setting its time back shows
+// another change time: it is replaced.
+TEST_F(WarmStartTest, AHomeFileEditedWithItsTimeSetBackIsReplaced) {
+  ExtractAndSettle();
+  const fs::file_time_type modified = fs::last_write_time(Home(u"a.dll"));
+  Bytes edited = FileBytes(Home(u"a.dll"));
+  edited[0] ^= 1;
+  WriteFileBytes(Home(u"a.dll"), {reinterpret_cast<const char*>(edited.data()), edited.size()});
+  fs::last_write_time(Home(u"a.dll"), modified);
+  EXPECT_EQ(CopyOutcome::Written, Run().at(u"a.dll"));
+  EXPECT_EQ("home file changed", WhyOf("a.dll"));
+  EXPECT_EQ(FileFinding::KeptByStamps, FindingOf("b.dll"));
+  ExpectStoredBytesInHome();
+}
+
+// A time ahead of the moment a stamp was recorded (a server clock ahead of
+// this one) never counts as settled: such a file is checked by content at
+// every start.
+TEST_F(WarmStartTest, AStampInTheFutureIsNeverTrusted) {
+  ExtractAndSettle();
+  fs::last_write_time(Home(u"a.dll"), fs::file_time_type::clock::now() + std::chrono::hours(1));
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ExpectAll(CopyOutcome::Kept, Run());
+    EXPECT_EQ(FileFinding::KeptAfterContentCheck, FindingOf("a.dll"));
+    EXPECT_EQ(FileFinding::KeptByStamps, FindingOf("b.dll"));
+  }
+  EXPECT_EQ("home file stamp too recent", WhyOf("a.dll"));
+  ExpectStoredBytesInHome();
+}
+
+// A manifest of the first layout vouches by content only: one check of every
+// file, nothing written, and then the files are recorded with their stamps.
+TEST_F(WarmStartTest, AManifestOfTheFirstLayoutCostsOneCheckOfEachFile) {
+  Run();
+  const Bytes current = FileBytes(ManifestPath());
+  const std::string text(current.begin(), current.end());
+  std::string body = "vyr extraction manifest 1\n";
+  for (std::size_t at = text.find("\nfile\t"); at != std::string::npos;
+       at = text.find("\nfile\t", at + 1)) {
+    // file, name, records, size, content: the first layout's four fields.
+    std::vector<std::string> fields;
+    std::size_t start = at + 1;
+    for (int i = 0; i < 5; ++i) {
+      const std::size_t tab = text.find('\t', start);
+      fields.push_back(text.substr(start, tab - start));
+      start = tab + 1;
+    }
+    body += fields[1] + "\t" + fields[2] + "\t" + fields[3] + "\t" + fields[4] + "\n";
+  }
+  const std::string check =
+      HashText(HashBytes({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()}));
+  WriteFileBytes(ManifestPath(), body + "check\t" + check + "\n");
+
+  ExpectAll(CopyOutcome::Kept, Run());
+  for (const char* name : {"Lumb.Loader.exe", "a.dll", "b.dll"}) {
+    EXPECT_EQ(FileFinding::KeptAfterContentCheck, FindingOf(name)) << name;
+  }
+  EXPECT_TRUE(Host->Saved.empty());
+  const Bytes rewritten = FileBytes(ManifestPath());
+  EXPECT_TRUE(
+      std::string(rewritten.begin(), rewritten.end()).starts_with("vyr extraction manifest 2\n"));
 }
 
 }  // namespace

@@ -106,7 +106,11 @@ std::u16string CheckBtreeFile(const std::filesystem::path& path, bool emptyIsNew
   const std::uintmax_t fileSize = std::filesystem::file_size(path, error);
   if (error) return {};  // a folder or an unreadable file: the library says why
   if (fileSize == 0 && emptyIsNew) return {};
-  std::ifstream in(path, std::ios::binary);
+  // Unbuffered: only the few bytes checked are read, not a buffer's worth
+  // around each (on a network share every byte counts).
+  std::ifstream in;
+  in.rdbuf()->pubsetbuf(nullptr, 0);
+  in.open(path, std::ios::binary);
   if (!in) return {};
 
   std::array<std::uint8_t, kMetaHeaderSize> header{};

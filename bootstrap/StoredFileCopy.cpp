@@ -34,9 +34,11 @@ bool Confirmed(const CopySource& source, bool readFailed) {
 
 // The copy rule proper, the new bytes decoded first: read fills bytes and
 // returns its status; accept runs once they are read and may refuse them
-// (NotSigned). An old target goes only when something replaces it, or when
-// nothing is stored under the name or the bytes were refused; a read that
-// failed leaves it, and so do bytes read across a change of the database.
+// (NotSigned). An old target that no process uses is replaced in one step (the
+// save renames the new file over it), so that another start never finds it
+// missing; it is deleted when nothing is stored under the name or the bytes
+// were refused. A read that failed leaves it, and so do bytes read across a
+// change of the database.
 template <class Read, class Accept>
 CopyOutcome ReplaceTarget(BootstrapHost& host, const CopySource& source,
                           const std::u16string& target, const platform::MemoryStream& bytes,
@@ -46,7 +48,7 @@ CopyOutcome ReplaceTarget(BootstrapHost& host, const CopySource& source,
   if (!Confirmed(source, status != 0) || status != 0) return CopyOutcome::NotReadable;
   if (bytes.Size() == 0) return removeOld() ? CopyOutcome::NotReadable : CopyOutcome::InUse;
   if (!accept()) return removeOld() ? CopyOutcome::NotSigned : CopyOutcome::InUse;
-  if (!removeOld()) return CopyOutcome::InUse;
+  if (host.FileExists(target) && host.IsFileInUse(target)) return CopyOutcome::InUse;
   host.SaveFile(target, bytes);
   return CopyOutcome::Written;
 }

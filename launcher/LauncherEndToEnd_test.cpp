@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ContentHash.h"
+#include "ExtractionManifest.h"
 #include "InstallationWriter.h"
 #include "ProgramRun.h"
 #include "TempDir.h"
@@ -143,6 +145,42 @@ TEST(LauncherEndToEndTest, FailureShowsTheErrorBoxAtTheTick) {
       "Ошибка!!!: БД не найдены!!!" + (folders.UserHome / "QLTR" / "Vyr6").string() + "/\n";
   EXPECT_TRUE(PollUntil([&] { return ReadText(errors).find(expected) != std::string::npos; }))
       << ReadText(errors);
+}
+
+// Eight launchers of one user started at once on one home folder: every child
+// starts, and the manifest they leave, merged under its lock, vouches for
+// every file they extracted.
+TEST(LauncherEndToEndTest, StartsThatMeetLeaveAManifestThatVouchesForEveryFile) {
+  TempDir root;
+  const RunFolders folders(root.Path());
+  InstallChildScript(folders.Program);
+  const fs::path launcher = folders.Program / "Vyr6";
+  fs::create_symlink(VYR_LAUNCHER_PATH, launcher);
+  constexpr int kStarts = 8;
+  std::vector<std::unique_ptr<ProgramRun>> runs;
+  for (int i = 0; i < kStarts; ++i) {
+    runs.push_back(std::make_unique<ProgramRun>(
+        launcher, ProgramRun::Setup{{},
+                                    folders.Environment(),
+                                    folders.Working,
+                                    root.Path() / (std::to_string(i) + ".stderr")}));
+  }
+  for (int i = 0; i < kStarts; ++i) {
+    const std::optional<int> status = runs[i]->WaitForExit();
+    const std::string errors = ReadText(root.Path() / (std::to_string(i) + ".stderr"));
+    ASSERT_TRUE(status.has_value()) << errors;
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status << errors;
+  }
+
+  const fs::path home = folders.UserHome / "QLTR" / "Vyr6";
+  EXPECT_TRUE(fs::exists(home / "Lumb.Lumx.exe.received"));
+  const ExtractionManifest manifest = ExtractionManifest::Load(platform::FromPath(home) + u"/");
+  for (const char* name : {"Lumb.Lumx.exe", "Lumb.LoaderX.exe", "Lumb.PrintX.exe"}) {
+    SCOPED_TRACE(name);
+    const ExtractedFile* entry = manifest.Find(platform::FromUtf8(name));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(HashFileOfSize(platform::FromPath(home / name), entry->Size), entry->Content);
+  }
 }
 
 }  // namespace

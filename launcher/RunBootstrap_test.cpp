@@ -11,15 +11,18 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BootstrapHost.h"
 #include "DamagedHeaders.h"
 #include "Docfile.h"
+#include "ExtractionManifest.h"
 #include "FileHolder.h"
 #include "Files.h"
 #include "InstallationWriter.h"
 #include "LauncherContext.h"
+#include "Optionsdb.h"
 #include "PlatformError.h"
 #include "PublisherCrypto.h"
 #include "SettingsFileBytes.h"
@@ -69,25 +72,46 @@ class RecordingHost : public BootstrapHost {
     return removed;
   }
   void SaveFile(std::u16string_view path, const platform::MemoryStream& content) override {
+    RefuseWhenFull(path);
     BootstrapHost::SaveFile(path, content);
     Log("save " + Name(path));
+    if (AfterSave) AfterSave(Name(path));
   }
   void WriteProfileString(std::u16string_view iniPath, std::u16string_view section,
                           std::u16string_view key, std::u16string_view value) override {
+    RefuseWhenFull(iniPath);
     BootstrapHost::WriteProfileString(iniPath, section, key, value);
     Log("ini " + Name(iniPath));
   }
   void WriteDatabaseList(std::u16string_view path, const TOptionsDb& list) override {
+    RefuseWhenFull(path);
     BootstrapHost::WriteDatabaseList(path, list);
     Log("list " + Name(path));
+  }
+  bool UpdateBookkeeping(std::u16string_view path,
+                         const std::function<std::string(std::string_view)>& update) override {
+    return !HomeIsFull && BootstrapHost::UpdateBookkeeping(path, update);
+  }
+  void DatabaseExamined(const DbEntry& entry, const TDbClass&) override {
+    Opened.push_back(platform::ToUtf8(entry.Name));
+  }
+  void FileChecked(std::u16string_view path, FileFinding finding, std::u16string_view) override {
+    Findings[Name(path)] = finding;
   }
 
   std::vector<std::string> Events;
   int InUseQuestions = 0;  // deletions ask too, and show as "remove" or "keep"
   std::vector<Start> Starts;
-  std::vector<fs::path> DatabaseFiles;  // checked to be closed when a program starts
+  std::vector<fs::path> DatabaseFiles;          // checked to be closed when a program starts
+  std::vector<std::string> Opened;              // each database opened, by name, as often as opened
+  std::map<std::string, FileFinding> Findings;  // how the files copied out were found
+  std::function<void(const std::string&)> AfterSave;  // told of each file saved, by name
+  bool HomeIsFull = false;  // every write into the home folder fails, as on a full disk
 
  private:
+  void RefuseWhenFull(std::u16string_view path) const {
+    if (HomeIsFull) throw platform::PlatformError("Cannot create file \"" + Name(path) + "\".");
+  }
   // Paths in the home folder by their name alone.
   std::string Name(std::u16string_view path) const {
     return platform::ToUtf8(path.starts_with(HomeDir) ? path.substr(HomeDir.size()) : path);
@@ -522,6 +546,115 @@ TEST_F(RunBootstrapTest, TemporaryFilesLeftByAnInterruptedSaveGoAtTheNextStart) 
   EXPECT_TRUE(files.contains(".Lumb.PrintX.exe.vyrsave-NeW000"));
 }
 
+// Stores the files into the database in place, as another program writing it
+// while starts read it would; each file padded so that the file grows.
+void StoreInPlace(const fs::path& document, const std::vector<FileToStore>& files) {
+  TDocFile file(platform::FromPath(document), 0);
+  ASSERT_EQ(0, file.GetStatus());
+  for (const FileToStore& stored : files) {
+    std::vector<std::uint8_t> bytes = stored.Bytes;
+    bytes.resize(bytes.size() + 100000, '.');
+    ASSERT_EQ(0, StoreFile(file, stored.Name, bytes));
+  }
+}
+
+std::string Padded(std::string_view text) {
+  return std::string(text) + std::string(100000, '.');
+}
+
+// A writer that changes the database while the launcher reads it: the read is
+// noticed as one across a change, the database read again, and every file
+// written comes whole from the new state.
+TEST_F(RunBootstrapTest, ADatabaseChangedWhileItIsReadIsReadAgain) {
+  AddDatabase(u"RU_VYR", 1, AllPrograms("first"));
+  bool changed = false;
+  Host.AfterSave = [&](const std::string& name) {
+    if (name != "Lumb.Lumx.exe" || changed) return;
+    changed = true;
+    StoreInPlace(DatabaseFile(u"RU_VYR", ".dbo"), AllPrograms("second"));
+  };
+
+  EXPECT_TRUE(Run(u"Vyr6"));
+
+  EXPECT_EQ(Host.Opened, (std::vector<std::string>{"RU_VYR", "RU_VYR"}));
+  for (const char* name : {"Lumb.Lumx.exe", "Lumb.LoaderX.exe", "Lumb.PrintX.exe"}) {
+    EXPECT_EQ(ReadText(Home() / name), Padded(std::string("second ") + name)) << name;
+  }
+  EXPECT_EQ(Host.Starts.size(), 1u);
+}
+
+// A database that changes under every attempt: after the last one, nothing
+// read across a change is saved or started; the failure is the usual one.
+TEST_F(RunBootstrapTest, ADatabaseThatKeepsChangingIsNeverReadAcrossAChange) {
+  AddDatabase(u"RU_VYR", 1, AllPrograms("first"));
+  int round = 0;
+  Host.AfterSave = [&](const std::string& name) {
+    if (name == "Lumb.Lumx.exe") {
+      StoreInPlace(DatabaseFile(u"RU_VYR", ".dbo"),
+                   AllPrograms("round " + std::to_string(++round)));
+    }
+  };
+
+  EXPECT_FALSE(Run(u"Tavra6", {u"2"}));
+
+  EXPECT_EQ(ErrorMessage, u"Lumb.LoaderX.exe не найден!!!");
+  EXPECT_EQ(Host.Opened.size(), 4u);
+  EXPECT_FALSE(fs::exists(Home() / "Lumb.LoaderX.exe"));
+  EXPECT_EQ(ExtractionManifest::Load(Context(u"Tavra6").HomeDir).Find(u"Lumb.LoaderX.exe"),
+            nullptr);
+  EXPECT_TRUE(Host.Starts.empty());
+}
+
+// The new bytes are decoded before the old program goes: a read that fails
+// leaves the last good copy in place, yet it is not started, as the stored
+// program could not be read.
+TEST_F(RunBootstrapTest, AReadThatFailsKeepsTheLastGoodProgramButStartsNothing) {
+  AddDatabase(u"RU_VYR", 1, AllPrograms("stored"));
+  {
+    TDocFile document(platform::FromPath(DatabaseFile(u"RU_VYR", ".dbo")), 0);
+    ASSERT_EQ(0, PutRawRecord(document, *MakeStoredFileKey(0, u"Lumb.Lumx.exe", 0),
+                              Bytes("no bzip2 stream")));
+  }
+  WriteText(Home() / "Lumb.Lumx.exe", "last good program");
+
+  EXPECT_FALSE(Run(u"Vyr6"));
+
+  EXPECT_EQ(ErrorMessage, u"Lumb.Lumx.exe не найден!!!");
+  EXPECT_EQ(ReadText(Home() / "Lumb.Lumx.exe"), "last good program");
+  EXPECT_TRUE(Host.Starts.empty());
+}
+
+// With nothing to extract a warm start writes nothing at all, so a home folder
+// that takes no write (a full disk, a read-only share) still starts the child.
+TEST_F(RunBootstrapTest, AWarmStartOnAFullHomeFolderStartsTheChild) {
+  AddDatabase(u"RU_VYR", 1, AllPrograms("stored"));
+  ASSERT_TRUE(Run(u"Vyr6"));
+  Host.HomeIsFull = true;
+  Host.Starts.clear();
+
+  EXPECT_TRUE(Run(u"Vyr6")) << platform::ToUtf8(ErrorMessage);
+
+  EXPECT_EQ(Host.Starts.size(), 1u);
+}
+
+// The manifest learns of each file as it lands: a start that dies midway costs
+// the next one only the files it had not written.
+TEST_F(RunBootstrapTest, AStartThatDiesMidwayHasRecordedWhatLanded) {
+  AddDatabase(u"RU_VYR", 1, AllPrograms("stored"));
+  Host.AfterSave = [](const std::string& name) {
+    if (name == "Lumb.PrintX.exe") throw std::runtime_error("killed");
+  };
+  EXPECT_THROW(Run(u"Vyr6"), std::runtime_error);
+  Host.AfterSave = nullptr;
+  Host.Events.clear();
+
+  EXPECT_TRUE(Run(u"Vyr6"));
+
+  EXPECT_EQ(Host.Findings.at("Lumb.Lumx.exe"), FileFinding::KeptAfterContentCheck);
+  EXPECT_EQ(Host.Findings.at("Lumb.LoaderX.exe"), FileFinding::KeptAfterContentCheck);
+  EXPECT_EQ(Host.Findings.at("Lumb.PrintX.exe"), FileFinding::Written);
+}
+
 TEST_F(RunBootstrapTest, FailedWriteEndsTheRunWithoutAMessage) {
   AddDatabase(u"RU_VYR", 1, AllPrograms("stored"));
   // A folder where the print program should be written.
@@ -602,6 +735,28 @@ TEST_F(SignedRunBootstrapTest, SignedInstallationStartsAndKeepsTheSequence) {
   EXPECT_FALSE(Saved("Lumb.Lumx.exe"));
   EXPECT_FALSE(Saved("a.dll"));
   EXPECT_EQ(Host.Starts.size(), 2u);
+}
+
+// Under the check the record is verified at every start, and a file is kept
+// by the signed hash it was written from: a database signed again with one
+// file changed costs that file's read alone.
+TEST_F(SignedRunBootstrapTest, ADatabaseSignedAgainWithOneFileChangedCostsThatFileAlone) {
+  EXPECT_TRUE(RunSigned());
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  EXPECT_TRUE(RunSigned());  // the stamps of the files written are recorded settled
+  Files.back() = {u"a.dll", Bytes("library, second release")};
+  Store(u"a.dll", "library, second release");
+  Sign(u"RU_VYR", 6);
+  Host.Findings.clear();
+
+  EXPECT_TRUE(RunSigned());
+
+  EXPECT_EQ(Host.Findings.at("a.dll"), FileFinding::Written);
+  for (const char* name : {"Lumb.Lumx.exe", "Lumb.LoaderX.exe", "Lumb.PrintX.exe"}) {
+    EXPECT_EQ(Host.Findings.at(name), FileFinding::KeptByStamps) << name;
+  }
+  EXPECT_EQ(ReadText(Home() / "a.dll"), "library, second release");
+  EXPECT_EQ(Host.Starts.size(), 3u);
 }
 
 TEST_F(SignedRunBootstrapTest, FilesFromARunWithoutTheCheckAreWrittenAgainChecked) {

@@ -194,6 +194,24 @@ TEST_F(RunLoaderTest, ARunningLoaderThatTheLastRunExtractedIsNotStartedAgain) {
   EXPECT_EQ(ReadText(Home() / "Lumb.Loader.exe"), "loader");
 }
 
+#ifndef _WIN32
+// A loader merely held open (a backup or an indexer reading it, another start
+// hashing it) is no running loader: it is replaced and started. (On Windows a
+// handle that does not share deletion keeps a file from being deleted: the
+// system's own rule there.)
+TEST_F(RunLoaderTest, ALoaderHeldOpenForReadingIsNoRunningLoader) {
+  AddDatabase(u"RU_VYR", 1, {{u"Lumb.Loader.exe", "new loader"}});
+  WriteText(Home() / "Lumb.Loader.exe", "older loader");
+  FileHolder reader(Home() / "Lumb.Loader.exe", FileHolder::Use::Open);
+
+  EXPECT_TRUE(Run());
+
+  EXPECT_EQ(ReadText(Home() / "Lumb.Loader.exe"), "new loader");
+  EXPECT_TRUE(Host.Messages.empty());
+  EXPECT_EQ(Host.Starts.size(), 1u);
+}
+#endif
+
 TEST_F(RunLoaderTest, LibrariesByTheirExtensionInAnyCase) {
   AddDatabase(u"RU_VYR", 1,
               {{u"Lumb.Loader.exe", "loader"},

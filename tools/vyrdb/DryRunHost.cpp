@@ -77,7 +77,7 @@ void DryRunHost::RecordWrite(const std::string& path, const std::string& what) {
   if (!Lines.empty() && Lines.back() == "would delete " + path) {
     Lines.back() = "would replace " + what;
   } else {
-    Record("would write " + what);
+    Record((FileExists(platform::FromUtf8(path)) ? "would replace " : "would write ") + what);
   }
 }
 
@@ -201,17 +201,21 @@ bool DryRunHost::FileExists(std::u16string_view path) {
   return platform::FileExists(path);
 }
 
+bool DryRunHost::IsFileInUse(std::u16string_view path) {
+  const auto found = Files.find(PathKey(path));
+  if (found != Files.end()) return false;  // a file this run would write or delete is its own
+  if (!BootstrapHost::IsFileInUse(path)) return false;
+  Record("would keep " + Utf8(path) + ": in use");
+  return true;
+}
+
 bool DryRunHost::RemoveFile(std::u16string_view path) {
   const std::string key = PathKey(path);
   const auto found = Files.find(key);
   if (found != Files.end()) {
     if (found->second == PretendFile::Deleted) return false;
   } else {
-    if (!platform::FileExists(path)) return false;
-    if (IsFileInUse(path)) {
-      Record("would keep " + Utf8(path) + ": in use");
-      return false;
-    }
+    if (!platform::FileExists(path) || IsFileInUse(path)) return false;
   }
   Files[key] = PretendFile::Deleted;
   Record("would delete " + Utf8(path));

@@ -41,6 +41,7 @@ class DryRunHost : public BootstrapHost {
   bool ForceFolders(std::u16string_view path) override;
   bool ForceTempFolder(std::u16string_view path) override;
   bool FileExists(std::u16string_view path) override;
+  bool IsFileInUse(std::u16string_view path) override;
   bool RemoveFile(std::u16string_view path) override;
   // A dry run deletes nothing either way.
   bool RemoveFileNoOneHolds(std::u16string_view path) override { return RemoveFile(path); }

@@ -78,6 +78,19 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(std::u16string_view path)
 // target as it was.
 void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes);
 
+// Writes the file's data through to the disk (fsync; on Windows
+// FlushFileBuffers). Nothing when that succeeded, else the system's reason.
+std::optional<std::string> MakeFileDurable(std::u16string_view path);
+
+// Renames a file written beside the target into its place in one step, so that
+// a reader finds the old file or the new one, never neither: with replace over
+// an existing target, without it failing when a target exists. On Linux the
+// folder is synced afterwards, so the rename outlasts a crash; on Windows
+// MoveFileExW writes through. Nothing when that succeeded, else the system's
+// reason, and from is left where it was.
+std::optional<std::string> MoveIntoPlace(std::u16string_view from, std::u16string_view to,
+                                         bool replace);
+
 // A save's temporary file is named "." + the target's name + this mark + six
 // letters or digits, in the target's folder.
 inline constexpr std::u16string_view kSaveTemporaryMark = u".vyrsave-";

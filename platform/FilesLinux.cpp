@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -227,6 +228,31 @@ void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> 
   // gives the reason of a failure.
   const int error = SaveThroughNamedFile(folder, name, target, mode, bytes);
   if (error != 0) fail(error);
+}
+
+std::optional<std::string> MakeFileDurable(std::u16string_view path) {
+  const Descriptor file(open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.Get() < 0 || fsync(file.Get()) != 0) return ErrorText(errno);
+  return std::nullopt;
+}
+
+std::optional<std::string> MoveIntoPlace(std::u16string_view from, std::u16string_view to,
+                                         bool replace) {
+  const std::string source = NativePath(from);
+  const std::string target = NativePath(to);
+  if (replace) {
+    if (rename(source.c_str(), target.c_str()) != 0) return ErrorText(errno);
+  } else if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    // A file system without RENAME_NOREPLACE: a hard link is refused just as
+    // atomically when the target exists.
+    if (errno != EINVAL || link(source.c_str(), target.c_str()) != 0) return ErrorText(errno);
+    unlink(source.c_str());
+  }
+  const std::string folder = SplitFolder(target).first;
+  const Descriptor listing(
+      open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (listing.Get() >= 0) fsync(listing.Get());
+  return std::nullopt;
 }
 
 std::optional<NewFileFailure> WriteNewPrivateFile(std::u16string_view path,

@@ -11,6 +11,7 @@
 #include "PlatformError.h"
 #include "Text.h"
 #include "WindowsApi.h"
+#include "WindowsErrorText.h"
 
 namespace platform {
 
@@ -23,20 +24,6 @@ std::wstring NativePath(std::u16string_view path) {
 
 DWORD AttributesOf(std::u16string_view path) {
   return path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(NativePath(path).c_str());
-}
-
-// The system's text for an error, without the trailing blanks, line breaks and
-// full stop, as the file-creation message puts its own after it.
-std::string ErrorText(DWORD error) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::u16string text(buffer, buffer + length);
-  LocalFree(buffer);
-  while (!text.empty() && (text.back() <= u' ' || text.back() == u'.')) text.pop_back();
-  if (text.empty()) return "System error " + std::to_string(error);
-  return ToUtf8(text);
 }
 
 // The temporary file beside the target, of the save's pattern: "." + the
@@ -156,7 +143,7 @@ bool RemoveFile(std::u16string_view path) {
 void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes) {
   const std::wstring target = NativePath(path);
   const auto fail = [&](DWORD error) {
-    throw PlatformError("Cannot create file \"" + ToUtf8(path) + "\". " + ErrorText(error));
+    throw PlatformError("Cannot create file \"" + ToUtf8(path) + "\". " + WindowsErrorText(error));
   };
   if (target.empty() || target.back() == L'\\' || FolderExists(path)) fail(ERROR_ACCESS_DENIED);
 
@@ -170,15 +157,36 @@ void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> 
   temporary.Release();
 }
 
+std::optional<std::string> MakeFileDurable(std::u16string_view path) {
+  const HANDLE handle = CreateFileW(NativePath(path).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return WindowsErrorText(GetLastError());
+  const bool flushed = FlushFileBuffers(handle) != 0;
+  const DWORD error = GetLastError();
+  CloseHandle(handle);
+  if (!flushed) return WindowsErrorText(error);
+  return std::nullopt;
+}
+
+std::optional<std::string> MoveIntoPlace(std::u16string_view from, std::u16string_view to,
+                                         bool replace) {
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (!MoveFileExW(NativePath(from).c_str(), NativePath(to).c_str(), flags)) {
+    return WindowsErrorText(GetLastError());
+  }
+  return std::nullopt;
+}
+
 std::optional<NewFileFailure> WriteNewPrivateFile(std::u16string_view path,
                                                   std::span<const std::uint8_t> bytes) {
   NewFile file(NativePath(path));
   if (!file.IsOpen()) {
     const DWORD error = GetLastError();
-    return NewFileFailure{false, error == ERROR_FILE_EXISTS, ErrorText(error)};
+    return NewFileFailure{false, error == ERROR_FILE_EXISTS, WindowsErrorText(error)};
   }
   if (!file.WriteAll(bytes) || !file.Close()) {
-    return NewFileFailure{true, false, ErrorText(GetLastError())};
+    return NewFileFailure{true, false, WindowsErrorText(GetLastError())};
   }
   file.Release();
   return std::nullopt;

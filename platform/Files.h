@@ -39,8 +39,9 @@ bool FileExists(std::u16string_view path);
 bool ForceFolders(std::u16string_view path);
 
 // True when the folder's last component exists as a symlink (dangling or not)
-// or belongs to another user: on a shared /tmp another user controls it. On
-// Windows, where TEMP is the user's own, when it is a link of any kind.
+// or belongs to another user: on a shared /tmp another user controls it; the
+// same for UserPrivateTmpFolder() when the folder lies in it. On Windows,
+// where TEMP is the user's own, when it is a link of any kind.
 bool IsUnsafeTempFolder(std::u16string_view path);
 
 // As ForceFolders, for a temporary folder: false also when IsUnsafeTempFolder,

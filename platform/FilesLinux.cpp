@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "Environment.h"
 #include "Files.h"
 #include "NewPrivateFile.h"
 #include "PlatformError.h"
@@ -38,6 +39,13 @@ bool StatIs(const std::string& path, mode_t type) {
 std::string WithoutTrailingSeparators(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
+}
+
+// True when the entry exists as a symlink or belongs to another user.
+bool IsLinkOrOthers(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || lstat(path.c_str(), &info) != 0) return false;
+  return S_ISLNK(info.st_mode) || info.st_uid != geteuid();
 }
 
 std::string ErrorText(int error) {
@@ -199,10 +207,11 @@ bool ForceFolders(std::u16string_view path) {
 }
 
 bool IsUnsafeTempFolder(std::u16string_view path) {
-  struct stat info {};
   const std::string target = WithoutTrailingSeparators(NativePath(path));
-  if (target.empty() || lstat(target.c_str(), &info) != 0) return false;
-  return S_ISLNK(info.st_mode) || info.st_uid != geteuid();
+  if (IsLinkOrOthers(target)) return true;
+  // The user's own folder under /tmp is as exposed as a folder in it.
+  const std::string own = ToUtf8(UserPrivateTmpFolder());
+  return target.starts_with(own + "/") && IsLinkOrOthers(own);
 }
 
 bool ForceTempFolder(std::u16string_view path) {

@@ -2,6 +2,7 @@
 // /proc, which follows the file and not its name.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +12,10 @@
 #include <csignal>
 #include <filesystem>
 
+#include "Environment.h"
 #include "FileHolder.h"
 #include "Files.h"
+#include "OtherUser.h"
 #include "PlatformError.h"
 #include "TempDir.h"
 #include "TestFiles.h"
@@ -87,6 +90,48 @@ TEST_F(FilesLinuxTest, ForceTempFolderRefusesSymlinkAndForeignFolder) {
   ASSERT_EQ(chown(P("foreign").c_str(), 65534, 65534), 0);
   EXPECT_TRUE(IsUnsafeTempFolder(U(P("foreign"))));
   EXPECT_FALSE(ForceTempFolder(U(P("foreign"))));
+}
+
+// The user's own folder under /tmp, tried as a user id that no one has, so
+// that no real folder of a user is touched: made private when missing, and
+// refused when someone else put a symlink or a folder of their own there.
+TEST_F(FilesLinuxTest, TheUsersOwnTmpFolderIsMadePrivateAndRefusedWhenPlanted) {
+  if (const std::string why = WhyUsersCannotBeSwitched(); !why.empty()) GTEST_SKIP() << why;
+  const UserIds unused{54321, 54321};
+  ASSERT_EQ(getpwuid(unused.User), nullptr) << "the test needs a user id that no one has";
+  const fs::path own = "/tmp/vyr-54321";
+  ASSERT_FALSE(fs::exists(fs::symlink_status(own))) << own << " is there already";
+  struct RemovedAtEnd {
+    fs::path Path;
+    ~RemovedAtEnd() {
+      std::error_code ignored;
+      fs::remove_all(Path, ignored);  // a symlink goes, not its target
+    }
+  } removedAtEnd{own};
+  const auto forceInOwn = [] {
+    return ForceTempFolder(UserPrivateTmpFolder() + u"/Vyr6/") &&
+           FolderExists(UserPrivateTmpFolder() + u"/Vyr6");
+  };
+
+  EXPECT_TRUE(HoldsAsUser(unused, forceInOwn));
+  struct stat info {};
+  ASSERT_EQ(lstat(own.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, unused.User);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  fs::remove_all(own);
+
+  fs::create_directory(P("target"));
+  ASSERT_EQ(chown(P("target").c_str(), unused.User, unused.Group), 0);
+  fs::create_directory_symlink(P("target"), own);
+  EXPECT_FALSE(HoldsAsUser(unused, forceInOwn)) << "a symlink in its place";
+  fs::remove(own);
+
+  fs::create_directory(own);
+  fs::permissions(own, fs::perms::all);
+  ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
+  EXPECT_FALSE(HoldsAsUser(unused, forceInOwn)) << "another user's folder in its place";
+  EXPECT_FALSE(fs::exists(own / "Vyr6")) << "nothing is made in it";
+  fs::remove_all(own);
 }
 
 TEST_F(FilesLinuxTest, InUseFollowsTheFileNotItsName) {

@@ -59,6 +59,10 @@ BootstrapRun::~BootstrapRun() {
   Host.RunLook = nullptr;
 }
 
+std::u16string StartRefusedMessage(std::u16string_view file, std::u16string_view reason) {
+  return u"Не удалось запустить " + std::u16string(file) + u": " + std::u16string(reason);
+}
+
 void SaveTextFile(BootstrapHost& host, std::u16string_view path, std::string_view text) {
   platform::MemoryStream content;
   content.Write(text.data(), text.size());

@@ -15,6 +15,7 @@
 #include "TempDir.h"
 #include "TestFiles.h"
 #include "Text.h"
+#include "UnstartablePrograms.h"
 
 namespace fs = std::filesystem;
 
@@ -59,8 +60,10 @@ struct RunFolders {
   }
 };
 
-void InstallChildScript(const fs::path& program) {
-  const std::vector<std::uint8_t> script(kChildScript.begin(), kChildScript.end());
+// Stores content as each program of both families in a database RU_VYR of
+// group 1, listed for both families.
+void InstallChild(const fs::path& program, std::string_view content) {
+  const std::vector<std::uint8_t> script(content.begin(), content.end());
   std::vector<FileToStore> files;
   for (const char16_t* name : {u"Lumb.Lumb.exe", u"Lumb.PrintB.exe", u"Lumb.Loader.exe",
                                u"Lumb.Lumx.exe", u"Lumb.PrintX.exe", u"Lumb.LoaderX.exe"}) {
@@ -71,6 +74,10 @@ void InstallChildScript(const fs::path& program) {
   for (const char* list : {"Vyr6.db.ini", "Vyr7.db.ini"}) {
     AddDatabaseToList(platform::FromPath(program / list), u"RU_VYR");
   }
+}
+
+void InstallChildScript(const fs::path& program) {
+  InstallChild(program, kChildScript);
 }
 
 TEST(LauncherEndToEndTest, EachNameStartsItsProgramWithItsParameters) {
@@ -143,6 +150,36 @@ TEST(LauncherEndToEndTest, FailureShowsTheErrorBoxAtTheTick) {
       "Ошибка!!!: БД не найдены!!!" + (folders.UserHome / "QLTR" / "Vyr6").string() + "/\n";
   EXPECT_TRUE(PollUntil([&] { return ReadText(errors).find(expected) != std::string::npos; }))
       << ReadText(errors);
+}
+
+// A stored program that the system refuses to start, for each kind of
+// refusal: the error box names the program and the system's reason.
+TEST(LauncherEndToEndTest, AProgramTheSystemCannotStartIsReportedWithItsReason) {
+  const std::vector<UnstartableProgram> cases = UnstartablePrograms();
+  TempDir root;
+  std::vector<std::unique_ptr<ProgramRun>> runs;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const RunFolders folders(root.Path() / std::to_string(i));
+    InstallChild(folders.Program, cases[i].Content);
+    const fs::path launcher = folders.Program / "Vyr6";
+    fs::create_symlink(VYR_LAUNCHER_PATH, launcher);
+    runs.push_back(std::make_unique<ProgramRun>(
+        launcher, ProgramRun::Setup{{},
+                                    folders.Environment(),
+                                    folders.Working,
+                                    root.Path() / (std::to_string(i) + ".stderr")}));
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].Kind);
+    ASSERT_TRUE(runs[i]->Started());
+    const fs::path program =
+        root.Path() / std::to_string(i) / "userhome" / "QLTR" / "Vyr6" / "Lumb.Lumx.exe";
+    const std::string expected =
+        "Ошибка!!!: Не удалось запустить " + program.string() + ": " + cases[i].Reason + "\n";
+    const fs::path errors = root.Path() / (std::to_string(i) + ".stderr");
+    EXPECT_TRUE(PollUntil([&] { return ReadText(errors).find(expected) != std::string::npos; }))
+        << ReadText(errors);
+  }
 }
 
 }  // namespace

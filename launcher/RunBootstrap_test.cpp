@@ -47,12 +47,14 @@ class RecordingHost : public BootstrapHost {
     Log("message " + platform::ToUtf8(title) + ": " + platform::ToUtf8(text));
   }
   void Beep(unsigned type) override { Log("beep " + std::to_string(type)); }
-  void StartProgram(std::u16string_view file, std::u16string_view parameters) override {
+  std::optional<std::u16string> StartProgram(std::u16string_view file,
+                                             std::u16string_view parameters) override {
     bool open = false;
     for (const fs::path& database : DatabaseFiles)
       open = open || platform::IsFileInUse(platform::FromPath(database));
     Starts.push_back({std::u16string(file), std::u16string(parameters), open});
     Log("start " + Name(file));
+    return StartRefusal;
   }
   bool IsFileInUse(std::u16string_view path) override {
     ++InUseQuestions;
@@ -80,7 +82,8 @@ class RecordingHost : public BootstrapHost {
   std::vector<std::string> Events;
   int InUseQuestions = 0;  // deletions ask too, and show as "remove" or "keep"
   std::vector<Start> Starts;
-  std::vector<fs::path> DatabaseFiles;  // checked to be closed when a program starts
+  std::vector<fs::path> DatabaseFiles;         // checked to be closed when a program starts
+  std::optional<std::u16string> StartRefusal;  // what StartProgram answers
 
  private:
   // Paths in the home folder by their name alone.
@@ -238,6 +241,21 @@ TEST_F(RunBootstrapTest, ProgramsComeFromTheFirstGroupOneDatabaseInListOrder) {
   EXPECT_EQ(Host.Starts[0].File, Context(u"Vyr67").HomeDir + u"Lumb.Lumx.exe");
   EXPECT_EQ(Host.Starts[0].Parameters, u"");
   EXPECT_FALSE(Host.Starts[0].DatabaseStillOpen);
+}
+
+TEST_F(RunBootstrapTest, AStartTheSystemRefusesIsTheErrorMessageWithPathAndReason) {
+  AddDatabase(u"RU_VYR", 1, AllPrograms("first"));
+  Host.StartRefusal = u"Exec format error";
+
+  EXPECT_FALSE(Run(u"Tavra6", {u"2", u"ru", u"6"}));
+
+  const std::u16string loader = Context(u"Tavra6").HomeDir + u"Lumb.LoaderX.exe";
+  EXPECT_EQ(ErrorMessage, u"Не удалось запустить " + loader + u": Exec format error");
+  EXPECT_TRUE(IsShownErrorMessage(ErrorMessage));
+  ASSERT_EQ(Host.Starts.size(), 1u);
+  EXPECT_EQ(Host.Starts[0].File, loader);
+  EXPECT_EQ(ReadText(Home() / "Lumb.LoaderX.exe"), "first Lumb.LoaderX.exe")
+      << "extracted all the same";
 }
 
 TEST_F(RunBootstrapTest, StopsAtTheFirstGroupOneDatabaseEvenWithoutThePrograms) {

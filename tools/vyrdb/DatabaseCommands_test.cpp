@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <sstream>
 
 #include "CommandError.h"
@@ -22,21 +21,11 @@
 
 namespace fs = std::filesystem;
 using vyrdbtest::ReadBytes;
+using vyrdbtest::SampleBytes;
 using vyrdbtest::SnapshotTree;
 using vyrdbtest::WriteBytes;
 
 namespace {
-
-// Bytes that compress somewhat, like programs: runs and noise.
-std::vector<std::uint8_t> SampleBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::vector<std::uint8_t> bytes(size);
-  for (std::size_t i = 0; i < size; ++i) {
-    bytes[i] =
-        (i / 64) % 3 == 0 ? static_cast<std::uint8_t>(i) : static_cast<std::uint8_t>(random());
-  }
-  return bytes;
-}
 
 class DatabaseCommandsTest : public ::testing::Test {
  protected:

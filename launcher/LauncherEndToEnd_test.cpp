@@ -3,7 +3,9 @@
 // the installation, extracts a child script from a real database and starts it;
 // the script records what it received.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "InstallationWriter.h"
+#include "OtherUser.h"
 #include "ProgramRun.h"
 #include "TempDir.h"
 #include "TestFiles.h"
@@ -179,6 +182,74 @@ TEST(LauncherEndToEndTest, AProgramTheSystemCannotStartIsReportedWithItsReason) 
     const fs::path errors = root.Path() / (std::to_string(i) + ".stderr");
     EXPECT_TRUE(PollUntil([&] { return ReadText(errors).find(expected) != std::string::npos; }))
         << ReadText(errors);
+  }
+}
+
+// Two users of one machine whose logins set no TEMP, TMPDIR or
+// XDG_RUNTIME_DIR, as desktop logins do not, start the launcher one after the
+// other: each gets a temporary folder of their own under /tmp, and the child
+// starts for both.
+TEST(LauncherEndToEndTest, TwoUsersWithoutTemporaryVariablesEachGetTheirOwnFolder) {
+  if (const std::string why = WhyUsersCannotBeSwitched(); !why.empty()) GTEST_SKIP() << why;
+  const fs::path setpriv = "/usr/bin/setpriv";
+  if (!fs::exists(setpriv)) GTEST_SKIP() << "runs the launcher through setpriv, not installed";
+  const char* const names[] = {"nobody", "daemon"};
+  const std::optional<UserIds> users[] = {FindUser(names[0]), FindUser(names[1])};
+  TempDir root;
+  fs::permissions(root.Path(), fs::perms::others_exec, fs::perm_options::add);
+  const fs::path program = root.Path() / "program";
+  InstallChildScript(program);
+  fs::create_symlink(VYR_LAUNCHER_PATH, program / "Vyr6");
+
+  // The users' folders under /tmp that this run makes: ours, and the toolkit's
+  // own runtime folder, which it makes when XDG_RUNTIME_DIR is not set.
+  std::vector<fs::path> madeHere;
+  for (std::size_t i = 0; i < std::size(users); ++i) {
+    ASSERT_TRUE(users[i]);
+    for (const fs::path& folder : {fs::path("/tmp/vyr-" + std::to_string(users[i]->User)),
+                                   fs::path("/tmp/runtime-") += names[i]}) {
+      if (!fs::exists(fs::symlink_status(folder))) madeHere.push_back(folder);
+    }
+  }
+  struct RemovedAtEnd {
+    std::vector<fs::path>& Folders;
+    ~RemovedAtEnd() {
+      std::error_code ignored;
+      for (const fs::path& folder : Folders) fs::remove_all(folder, ignored);
+    }
+  } removedAtEnd{madeHere};
+
+  for (const std::optional<UserIds>& user : users) {
+    const std::string uid = std::to_string(user->User);
+    SCOPED_TRACE("user " + uid);
+    const fs::path home = root.Path() / ("home-" + uid);
+    fs::create_directory(home);
+    ASSERT_EQ(chown(home.c_str(), user->User, user->Group), 0);
+    const fs::path errors = root.Path() / (uid + ".stderr");
+    ProgramRun run(setpriv,
+                   {{"--reuid=" + uid, "--regid=" + std::to_string(user->Group), "--clear-groups",
+                     (program / "Vyr6").string()},
+                    {"HOME=" + home.string(), "PATH=/usr/bin:/bin", "QT_QPA_PLATFORM=offscreen"},
+                    home,
+                    errors});
+    ASSERT_TRUE(run.Started());
+    const fs::path started = home / "QLTR" / "Vyr6" / "Lumb.Lumx.exe";
+    EXPECT_TRUE(PollUntil([&] { return fs::exists(fs::path(started).concat(".received")); }))
+        << ReadText(errors);
+    const std::optional<int> status = run.WaitForExit();
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_EQ(ReadText(errors).find("Ошибка"), std::string::npos) << ReadText(errors);
+
+    const fs::path own = "/tmp/vyr-" + uid;
+    struct stat info {};
+    ASSERT_EQ(lstat(own.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, user->User);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 077, 0u) << "private to the user";
+    EXPECT_TRUE(fs::is_directory(own / "Vyr6"));
+    EXPECT_NE(ReadText(home / "QLTR" / "Vyr6" / "Lumb.prog.ini")
+                  .find("TempPath=" + own.string() + "/Vyr6/"),
+              std::string::npos);
   }
 }
 

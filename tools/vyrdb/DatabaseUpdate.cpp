@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<const char16_t*, 3> kExtensions{u".dbt", u".dbi",
-                                                     u".dbo"};  // renamed in this order
+// In the order the files are renamed into place.
+constexpr std::array<const char16_t*, 3> kExtensions{u".dbt", u".dbi", u".dbo"};
 constexpr std::u16string_view kNewMark = u".vyrdb-new-";
 constexpr std::size_t kRandomLength = 6;
 constexpr std::size_t kLongestLeftMark = 16;  // earlier writers marked theirs with a process id

@@ -70,7 +70,9 @@ void KeygenCommand(const KeygenOptions& options, std::ostream& out) {
 void SignCommand(const SignOptions& options, std::ostream& out, std::ostream* notices) {
   const SecretSeed seed = ReadSecretKeyFile(platform::FromUtf8(options.KeyFile));
   const DatabaseName database = ParseDatabaseName(options.Database);
+  OpenDatabase(database, false);  // the set opens before it is locked
   DatabaseUpdate update(database, !options.NoWait, notices);
+  // Read again under the lock: a writer that held it may have changed the set.
   auto opened = OpenDatabase(database, false);
 
   SignatureRecord record;

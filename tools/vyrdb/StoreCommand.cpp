@@ -63,8 +63,8 @@ void StoreCommand(const StoreOptions& options, std::ostream& out, std::ostream* 
     files.push_back({StoredNameFor(options, file), ReadWholeFile(file)});
   }
 
+  OpenDatabase(database, false);  // the set opens, as the programs open it, before it is locked
   DatabaseUpdate update(database, !options.NoWait, notices);
-  OpenDatabase(database, false);  // the set opens, as the programs open it
   TDocFile& document = update.CopyDocumentFile();
   for (const FileToStore& file : files) {
     if (StoreFile(document, file.StoredName, file.Bytes) != 0) {

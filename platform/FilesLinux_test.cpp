@@ -2,7 +2,6 @@
 // /proc, which follows the file and not its name.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,41 +96,32 @@ TEST_F(FilesLinuxTest, ForceTempFolderRefusesSymlinkAndForeignFolder) {
 // refused when someone else put a symlink or a folder of their own there.
 TEST_F(FilesLinuxTest, TheUsersOwnTmpFolderIsMadePrivateAndRefusedWhenPlanted) {
   if (const std::string why = WhyUsersCannotBeSwitched(); !why.empty()) GTEST_SKIP() << why;
-  const UserIds unused{54321, 54321};
-  ASSERT_EQ(getpwuid(unused.User), nullptr) << "the test needs a user id that no one has";
-  const fs::path own = "/tmp/vyr-54321";
-  ASSERT_FALSE(fs::exists(fs::symlink_status(own))) << own << " is there already";
-  struct RemovedAtEnd {
-    fs::path Path;
-    ~RemovedAtEnd() {
-      std::error_code ignored;
-      fs::remove_all(Path, ignored);  // a symlink goes, not its target
-    }
-  } removedAtEnd{own};
+  const UnusedUserTmpFolder unused;
+  ASSERT_EQ(unused.WhyNotUsable(), "");
+  const fs::path& own = unused.Folder;
   const auto forceInOwn = [] {
     return ForceTempFolder(UserPrivateTmpFolder() + u"/Vyr6/") &&
            FolderExists(UserPrivateTmpFolder() + u"/Vyr6");
   };
 
-  EXPECT_TRUE(HoldsAsUser(unused, forceInOwn));
+  EXPECT_TRUE(HoldsAsUser(unused.Ids, forceInOwn));
   struct stat info {};
   ASSERT_EQ(lstat(own.c_str(), &info), 0);
-  EXPECT_EQ(info.st_uid, unused.User);
+  EXPECT_EQ(info.st_uid, unused.Ids.User);
   EXPECT_EQ(info.st_mode & 07777, 0700u);
   fs::remove_all(own);
 
   fs::create_directory(P("target"));
-  ASSERT_EQ(chown(P("target").c_str(), unused.User, unused.Group), 0);
+  ASSERT_EQ(chown(P("target").c_str(), unused.Ids.User, unused.Ids.Group), 0);
   fs::create_directory_symlink(P("target"), own);
-  EXPECT_FALSE(HoldsAsUser(unused, forceInOwn)) << "a symlink in its place";
+  EXPECT_FALSE(HoldsAsUser(unused.Ids, forceInOwn)) << "a symlink in its place";
   fs::remove(own);
 
   fs::create_directory(own);
   fs::permissions(own, fs::perms::all);
   ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
-  EXPECT_FALSE(HoldsAsUser(unused, forceInOwn)) << "another user's folder in its place";
+  EXPECT_FALSE(HoldsAsUser(unused.Ids, forceInOwn)) << "another user's folder in its place";
   EXPECT_FALSE(fs::exists(own / "Vyr6")) << "nothing is made in it";
-  fs::remove_all(own);
 }
 
 TEST_F(FilesLinuxTest, InUseFollowsTheFileNotItsName) {

@@ -18,6 +18,20 @@ std::string WhyUsersCannotBeSwitched() {
                         : "runs a check as another Unix user, which only root can do";
 }
 
+UnusedUserTmpFolder::~UnusedUserTmpFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(Folder, ignored);
+}
+
+std::string UnusedUserTmpFolder::WhyNotUsable() const {
+  if (getpwuid(Ids.User) != nullptr) return "the user id " + std::to_string(Ids.User) + " is taken";
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(Folder, error))) {
+    return Folder.string() + " is there already";
+  }
+  return {};
+}
+
 bool HoldsAsUser(const UserIds& ids, const std::function<bool()>& check) {
   const pid_t child = fork();
   if (child < 0) return false;

@@ -11,6 +11,7 @@
 #include "Dbclass.h"
 #include "DescriptorRecord.h"
 #include "Docfile.h"
+#include "MemoryStream.h"
 #include "PlatformError.h"
 #include "ProgressBar.h"
 #include "StorageWriter.h"
@@ -106,6 +107,29 @@ TEST_F(DatabaseCommandsTest, StoringAgainReplacesTheOlderVersionWholeWithNoStale
   EXPECT_EQ(records.Chunks.size(), 1u);
   ExtractCommand({Db(), "Lumb.Lumb.exe", File("out.exe")}, Out, nullptr);
   EXPECT_EQ(ReadBytes(File("out.exe")), std::vector<std::uint8_t>{42});
+}
+
+// A store replaces the document file while a reader has the set open: the
+// reader goes on with the old database, a reader opening afterwards gets the
+// new one, and no file of the store is left beside them.
+TEST_F(DatabaseCommandsTest, AStoreWhileAReaderHasTheSetOpenLeavesTheReaderTheOldDatabase) {
+  StoreCommand({Db(), {Put("Lumb.Lumx.exe", SampleBytes(70000, 1))}, ""}, Out);
+  TDbClass reader(Dir.Folder(), u"RU_VYR", false);
+  ASSERT_EQ(reader.GetStatus(), 0);
+
+  StoreCommand({Db(), {Put("Lumb.Lumx.exe", SampleBytes(40000, 2))}, ""}, Out);
+
+  platform::MemoryStream old;
+  EXPECT_EQ(reader.ReadFile(old, u"lumb.lumx.exe", 0), 0);
+  EXPECT_EQ(std::vector<std::uint8_t>(old.Data().begin(), old.Data().end()), SampleBytes(70000, 1));
+  TDbClass later(Dir.Folder(), u"RU_VYR", false);
+  platform::MemoryStream replaced;
+  EXPECT_EQ(later.ReadFile(replaced, u"lumb.lumx.exe", 0), 0);
+  EXPECT_EQ(std::vector<std::uint8_t>(replaced.Data().begin(), replaced.Data().end()),
+            SampleBytes(40000, 2));
+  for (const auto& entry : fs::directory_iterator(Dir.Path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".vyrdb-new-"), std::string::npos);
+  }
 }
 
 TEST_F(DatabaseCommandsTest, StoredNamesAreLoweredAndBadOnesRefusedBeforeAnythingIsStored) {

@@ -118,6 +118,16 @@ std::u16string Refusal(const std::string& path, int error) {
   return FromUtf8(interpreter.empty() ? reason : interpreter + ": " + reason);
 }
 
+// Opens any other file with the desktop's opener.
+std::optional<std::u16string> OpenDocument(const std::string& path) {
+  const std::string opener = ToUtf8(FindProgramOnPath(u"xdg-open"));
+  // A name starting with "-" must not read as an option of the opener.
+  const std::string document = path.starts_with("-") ? "./" + path : path;
+  const int error = opener.empty() ? ENOENT : SpawnDetached(opener, {opener, document});
+  if (error != 0) return FromUtf8("xdg-open: " + std::system_category().message(error));
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::u16string> StartProgram(std::u16string_view file,
@@ -153,13 +163,8 @@ std::optional<std::u16string> StartProgram(std::u16string_view file,
       return std::nullopt;
     }
     case FileKind::Document:
-      break;
+      return OpenDocument(path);
   }
-  const std::string opener = ToUtf8(FindProgramOnPath(u"xdg-open"));
-  // A name starting with "-" must not read as an option of the opener.
-  const std::string document = path.starts_with("-") ? "./" + path : path;
-  const int error = opener.empty() ? ENOENT : SpawnDetached(opener, {opener, document});
-  if (error != 0) return FromUtf8("xdg-open: " + std::system_category().message(error));
   return std::nullopt;
 }
 

@@ -87,8 +87,9 @@ std::optional<std::string> MakeFileDurable(std::u16string_view path);
 // a reader finds the old file or the new one, never neither: with replace over
 // an existing target, without it failing when a target exists. On Linux the
 // folder is synced afterwards, so the rename outlasts a crash; on Windows
-// MoveFileExW writes through. Nothing when that succeeded, else the system's
-// reason, and from is left where it was.
+// MoveFileExW writes through, and a target that another process has open,
+// which Windows does not replace, is tried again for 5 s. Nothing when that
+// succeeded, else the system's reason, and from is left where it was.
 std::optional<std::string> MoveIntoPlace(std::u16string_view from, std::u16string_view to,
                                          bool replace);
 

@@ -169,13 +169,22 @@ std::optional<std::string> MakeFileDurable(std::u16string_view path) {
   return std::nullopt;
 }
 
+// The system does not replace a file that another process has open: such a
+// target is tried again for a while, as a program start holds a database for
+// moments only.
 std::optional<std::string> MoveIntoPlace(std::u16string_view from, std::u16string_view to,
                                          bool replace) {
+  constexpr int kAttempts = 50;
+  constexpr DWORD kPauseMilliseconds = 100;
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (!MoveFileExW(NativePath(from).c_str(), NativePath(to).c_str(), flags)) {
-    return WindowsErrorText(GetLastError());
+  DWORD error = ERROR_SUCCESS;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (MoveFileExW(NativePath(from).c_str(), NativePath(to).c_str(), flags)) return std::nullopt;
+    error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
+    Sleep(kPauseMilliseconds);
   }
-  return std::nullopt;
+  return WindowsErrorText(error);
 }
 
 std::optional<NewFileFailure> WriteNewPrivateFile(std::u16string_view path,

@@ -109,24 +109,35 @@ TEST_F(DatabaseCommandsTest, StoringAgainReplacesTheOlderVersionWholeWithNoStale
   EXPECT_EQ(ReadBytes(File("out.exe")), std::vector<std::uint8_t>{42});
 }
 
-// A store replaces the document file while a reader has the set open: the
-// reader goes on with the old database, a reader opening afterwards gets the
-// new one, and no file of the store is left beside them.
+// A store while a reader has the set open. Linux replaces the document file
+// under the reader, which goes on with the old database, and a reader
+// opening afterwards gets the new one. Windows does not replace a file that
+// is open: the store fails after a while and the old database stays. Either
+// way no file of the store is left.
 TEST_F(DatabaseCommandsTest, AStoreWhileAReaderHasTheSetOpenLeavesTheReaderTheOldDatabase) {
-  StoreCommand({Db(), {Put("Lumb.Lumx.exe", SampleBytes(70000, 1))}, ""}, Out);
+  const std::vector<std::uint8_t> old = SampleBytes(70000, 1);
+  const std::vector<std::uint8_t> replacement = SampleBytes(40000, 2);
+  StoreCommand({Db(), {Put("Lumb.Lumx.exe", old)}, ""}, Out);
+  const auto read = [](TDbClass& database) {
+    platform::MemoryStream stream;
+    EXPECT_EQ(database.ReadFile(stream, u"lumb.lumx.exe", 0), 0);
+    return std::vector<std::uint8_t>(stream.Data().begin(), stream.Data().end());
+  };
   TDbClass reader(Dir.Folder(), u"RU_VYR", false);
   ASSERT_EQ(reader.GetStatus(), 0);
 
-  StoreCommand({Db(), {Put("Lumb.Lumx.exe", SampleBytes(40000, 2))}, ""}, Out);
+  const std::string file = Put("Lumb.Lumx.exe", replacement);
+#ifdef _WIN32
+  EXPECT_THROW(StoreCommand({Db(), {file}, ""}, Out), CommandError);
+  const std::vector<std::uint8_t>& afterwards = old;
+#else
+  StoreCommand({Db(), {file}, ""}, Out);
+  const std::vector<std::uint8_t>& afterwards = replacement;
+#endif
 
-  platform::MemoryStream old;
-  EXPECT_EQ(reader.ReadFile(old, u"lumb.lumx.exe", 0), 0);
-  EXPECT_EQ(std::vector<std::uint8_t>(old.Data().begin(), old.Data().end()), SampleBytes(70000, 1));
+  EXPECT_EQ(read(reader), old);
   TDbClass later(Dir.Folder(), u"RU_VYR", false);
-  platform::MemoryStream replaced;
-  EXPECT_EQ(later.ReadFile(replaced, u"lumb.lumx.exe", 0), 0);
-  EXPECT_EQ(std::vector<std::uint8_t>(replaced.Data().begin(), replaced.Data().end()),
-            SampleBytes(40000, 2));
+  EXPECT_EQ(read(later), afterwards);
   for (const auto& entry : fs::directory_iterator(Dir.Path())) {
     EXPECT_EQ(entry.path().filename().string().find(".vyrdb-new-"), std::string::npos);
   }

@@ -55,6 +55,10 @@ InterruptCleanup::InterruptCleanup() {
   for (const int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
   for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
     sigaction(kEndingSignals[i], &action, &FormerActions[i]);
+    // A signal ignored on purpose (nohup) stays ignored: it ends nothing.
+    if (FormerActions[i].sa_handler == SIG_IGN) {
+      sigaction(kEndingSignals[i], &FormerActions[i], nullptr);
+    }
   }
 }
 

@@ -178,6 +178,21 @@ TEST_F(DatabaseWriteSafetyTest, AnInterruptedStoreLeavesTheOldDatabaseOrTheNewOn
   ExpectVerifies(Folder / "RU_VYR");
 }
 
+// A store started with the hang-up ignored, as nohup starts it, goes on when
+// the terminal hangs up.
+TEST_F(DatabaseWriteSafetyTest, AStoreStartedWithTheHangUpIgnoredOutlivesIt) {
+  Contents state = Read();
+  state[u"big.bin"] = SampleBytes(3'000'000, 11);
+  const std::string big = Put("big.bin", state[u"big.bin"]);
+  const auto former = std::signal(SIGHUP, SIG_IGN);
+  const std::unique_ptr<ProgramRun> run = Vyrdb({"store", Db(), big}, "nohup");
+  std::signal(SIGHUP, former);
+  ASSERT_TRUE(PollUntil([&] { return !LeftFiles(Folder).empty() || Read() == state; }));
+  run->Signal(SIGHUP);
+  EXPECT_TRUE(ExitedWithZero(run->WaitForExit()));
+  EXPECT_EQ(Read(), state);
+}
+
 // Two writers at once: the second waits for the first, says so, and both
 // changes are in the database; with --no-wait each writing command refuses
 // and changes nothing.

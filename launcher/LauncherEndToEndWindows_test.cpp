@@ -129,6 +129,18 @@ TEST(LauncherEndToEndWindowsTest, EachNameStartsItsProgramWithItsParameters) {
   }
 }
 
+// The error box's line on standard error, then the box pressed, then the
+// launcher's end.
+void ExpectErrorBoxUntilPressed(ProgramRun& run, const fs::path& errors,
+                                const std::string& expected) {
+  EXPECT_TRUE(PollUntil([&] { return ReadText(errors).find(expected) != std::string::npos; }))
+      << ReadText(errors);
+  EXPECT_TRUE(PollUntil([] { return PressMessageBox(); })) << "no message box to press";
+  const std::optional<int> status = run.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "the launcher did not end once its box was pressed";
+  EXPECT_EQ(*status, 0);
+}
+
 TEST(LauncherEndToEndWindowsTest, FailureShowsTheErrorBoxAtTheTickUntilPressed) {
   TempDir root;
   const RunFolders folders(root.Path());
@@ -140,12 +152,7 @@ TEST(LauncherEndToEndWindowsTest, FailureShowsTheErrorBoxAtTheTickUntilPressed) 
 
   const std::string expected =
       "Ошибка!!!: БД не найдены!!!" + (folders.UserHome / "QLTR" / "Vyr6").string() + "\\\n";
-  EXPECT_TRUE(PollUntil([&] { return ReadText(errors).find(expected) != std::string::npos; }))
-      << ReadText(errors);
-  EXPECT_TRUE(PollUntil([] { return PressMessageBox(); })) << "no message box to press";
-  const std::optional<int> status = run.WaitForExit();
-  ASSERT_TRUE(status.has_value()) << "the launcher did not end once its box was pressed";
-  EXPECT_EQ(*status, 0);
+  ExpectErrorBoxUntilPressed(run, errors, expected);
 }
 
 // A stored program that the system refuses to start: the error box names it
@@ -163,12 +170,7 @@ TEST(LauncherEndToEndWindowsTest, AProgramTheSystemCannotStartIsReportedWithItsR
   const std::string expected = "Ошибка!!!: Не удалось запустить " +
                                (folders.UserHome / "QLTR" / "Vyr6" / "Lumb.Lumx.exe").string() +
                                ": " + platform::WindowsErrorText(ERROR_BAD_EXE_FORMAT) + "\n";
-  EXPECT_TRUE(PollUntil([&] { return ReadText(errors).find(expected) != std::string::npos; }))
-      << ReadText(errors);
-  EXPECT_TRUE(PollUntil([] { return PressMessageBox(); })) << "no message box to press";
-  const std::optional<int> status = run.WaitForExit();
-  ASSERT_TRUE(status.has_value()) << "the launcher did not end once its box was pressed";
-  EXPECT_EQ(*status, 0);
+  ExpectErrorBoxUntilPressed(run, errors, expected);
 }
 
 }  // namespace

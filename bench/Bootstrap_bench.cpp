@@ -63,7 +63,10 @@ class BenchHost : public BootstrapHost {
                  platform::ToUtf8(text).c_str());
   }
   void Beep(unsigned) override {}
-  void StartProgram(std::u16string_view, std::u16string_view) override { ++Starts; }
+  std::optional<std::u16string> StartProgram(std::u16string_view, std::u16string_view) override {
+    ++Starts;
+    return std::nullopt;
+  }
   void SaveFile(std::u16string_view path, const platform::MemoryStream& content) override {
     Written.push_back(platform::ToPath(path).filename().string());
     BootstrapHost::SaveFile(path, content);

@@ -66,9 +66,8 @@ bool BootstrapHost::HoldsDatabaseList(std::u16string_view path, const TOptionsDb
 bool BootstrapHost::UpdateBookkeeping(std::u16string_view path,
                                       const std::function<std::string(std::string_view)>& update) {
   // Beside the file, never deleted: every start locks the same one.
-  const std::optional<platform::FileLock> lock =
-      platform::FileLock::Take(std::u16string(path) + u".lock");
-  if (!lock) return false;
+  platform::FileLock lock(std::u16string(path) + u".lock");
+  if (lock.Take(true) != platform::FileLock::State::Locked) return false;
   const std::string text = UpdatedText(path, update);
   try {
     platform::SaveFileAtomically(path,
@@ -94,6 +93,10 @@ BootstrapRun::BootstrapRun(BootstrapHost& host) : Host(host) {
 
 BootstrapRun::~BootstrapRun() {
   Host.RunLook = nullptr;
+}
+
+std::u16string StartRefusedMessage(std::u16string_view file, std::u16string_view reason) {
+  return u"Не удалось запустить " + std::u16string(file) + u": " + std::u16string(reason);
 }
 
 void SaveTextFile(BootstrapHost& host, std::u16string_view path, std::string_view text) {

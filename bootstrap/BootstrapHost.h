@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,7 +45,9 @@ class BootstrapHost {
   virtual void ShowMessage(std::u16string_view title, std::u16string_view text) = 0;
   virtual void Beep(unsigned type) = 0;
   // Starts the program with the parameter text and does not wait for it.
-  virtual void StartProgram(std::u16string_view file, std::u16string_view parameters) = 0;
+  // Nothing when the system started it; else the system's reason for refusing.
+  virtual std::optional<std::u16string> StartProgram(std::u16string_view file,
+                                                     std::u16string_view parameters) = 0;
 
   virtual bool FolderExists(std::u16string_view path);
   // With all missing parents; true when the folder exists afterwards.
@@ -130,6 +133,10 @@ class BootstrapRun {
   BootstrapHost& Host;
   platform::FilesInUse Look;
 };
+
+// What both bootstraps show when the system refuses to start their program:
+// "Не удалось запустить <file>: <reason>".
+std::u16string StartRefusedMessage(std::u16string_view file, std::u16string_view reason);
 
 // Saves text through host.SaveFile; raises as SaveFile does.
 void SaveTextFile(BootstrapHost& host, std::u16string_view path, std::string_view text);

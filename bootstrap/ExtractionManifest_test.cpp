@@ -125,7 +125,9 @@ class FileOnlyHost : public BootstrapHost {
  public:
   void ShowMessage(std::u16string_view, std::u16string_view) override {}
   void Beep(unsigned) override {}
-  void StartProgram(std::u16string_view, std::u16string_view) override {}
+  std::optional<std::u16string> StartProgram(std::u16string_view, std::u16string_view) override {
+    return std::nullopt;
+  }
 };
 
 // Two starts of one user that load the same manifest and save in turn keep

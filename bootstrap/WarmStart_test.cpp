@@ -37,7 +37,9 @@ class RecordingHost : public BootstrapHost {
   ExtractionDesign Extraction() const override { return Design; }
   void ShowMessage(std::u16string_view, std::u16string_view) override {}
   void Beep(unsigned) override {}
-  void StartProgram(std::u16string_view, std::u16string_view) override {}
+  std::optional<std::u16string> StartProgram(std::u16string_view, std::u16string_view) override {
+    return std::nullopt;
+  }
   void SaveFile(std::u16string_view path, const platform::MemoryStream& content) override {
     const std::string name = fs::path(platform::ToPath(path)).filename().string();
     if (name == FailingSave) throw platform::PlatformError("Cannot create file " + name);

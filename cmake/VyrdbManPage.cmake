@@ -73,6 +73,15 @@ foreach(command IN LISTS commands)
   string(APPEND sections ".SS ${command}\n${help}")
 endforeach()
 string(APPEND sections [=[
+[WRITING A DATABASE]
+\fBcreate\fR, \fBstore\fR and \fBsign\fR write the new database beside the old
+one under temporary names (.NAME.vyrdb\-new\-XXXXXX.dbo and so on) and rename
+it into place, the document file last, while they hold a lock on the lock file
+beside it, .NAME.vyrdb\-lock. Programs that start meanwhile read the old
+database or the new one whole; a second vyrdb waits for the first, or with
+\fB\-\-no\-wait\fR stops with a message; an interrupted write leaves the old
+database as it was, and the next write removes what it left. The files are
+made readable by all users.
 [EXIT STATUS]
 0 when the command did what it was asked; otherwise 1 or more, with one line
 on standard error that begins with "vyrdb:" and says why. \fBcheck\fR ends

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "InstallationWriter.h"
@@ -17,6 +18,7 @@
 #include "TestFiles.h"
 #include "Text.h"
 #include "WindowsApi.h"
+#include "WindowsErrorText.h"
 
 namespace fs = std::filesystem;
 
@@ -46,9 +48,10 @@ struct RunFolders {
   }
 };
 
-void InstallDemoChild(const fs::path& program) {
-  const std::string child = ReadText(VYR_DEMO_CHILD);
-  const std::vector<std::uint8_t> bytes(child.begin(), child.end());
+// Stores content as each program of both families in a database RU_VYR of
+// group 1, listed for both families.
+void InstallChild(const fs::path& program, std::string_view content) {
+  const std::vector<std::uint8_t> bytes(content.begin(), content.end());
   std::vector<FileToStore> files;
   for (const char16_t* name : {u"Lumb.Lumb.exe", u"Lumb.PrintB.exe", u"Lumb.Loader.exe",
                                u"Lumb.Lumx.exe", u"Lumb.PrintX.exe", u"Lumb.LoaderX.exe"}) {
@@ -59,6 +62,10 @@ void InstallDemoChild(const fs::path& program) {
   for (const char* list : {"Vyr6.db.ini", "Vyr7.db.ini"}) {
     AddDatabaseToList(platform::FromPath(program / list), u"RU_VYR");
   }
+}
+
+void InstallDemoChild(const fs::path& program) {
+  InstallChild(program, ReadText(VYR_DEMO_CHILD));
 }
 
 // Presses OK of the first message box ("#32770") found; true when there was one.
@@ -122,6 +129,18 @@ TEST(LauncherEndToEndWindowsTest, EachNameStartsItsProgramWithItsParameters) {
   }
 }
 
+// The error box's line on standard error, then the box pressed, then the
+// launcher's end.
+void ExpectErrorBoxUntilPressed(ProgramRun& run, const fs::path& errors,
+                                const std::string& expected) {
+  EXPECT_TRUE(PollUntil([&] { return ReadText(errors).find(expected) != std::string::npos; }))
+      << ReadText(errors);
+  EXPECT_TRUE(PollUntil([] { return PressMessageBox(); })) << "no message box to press";
+  const std::optional<int> status = run.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "the launcher did not end once its box was pressed";
+  EXPECT_EQ(*status, 0);
+}
+
 TEST(LauncherEndToEndWindowsTest, FailureShowsTheErrorBoxAtTheTickUntilPressed) {
   TempDir root;
   const RunFolders folders(root.Path());
@@ -133,12 +152,25 @@ TEST(LauncherEndToEndWindowsTest, FailureShowsTheErrorBoxAtTheTickUntilPressed) 
 
   const std::string expected =
       "Ошибка!!!: БД не найдены!!!" + (folders.UserHome / "QLTR" / "Vyr6").string() + "\\\n";
-  EXPECT_TRUE(PollUntil([&] { return ReadText(errors).find(expected) != std::string::npos; }))
-      << ReadText(errors);
-  EXPECT_TRUE(PollUntil([] { return PressMessageBox(); })) << "no message box to press";
-  const std::optional<int> status = run.WaitForExit();
-  ASSERT_TRUE(status.has_value()) << "the launcher did not end once its box was pressed";
-  EXPECT_EQ(*status, 0);
+  ExpectErrorBoxUntilPressed(run, errors, expected);
+}
+
+// A stored program that the system refuses to start: the error box names it
+// and the system's reason, and the launcher ends once it is pressed.
+TEST(LauncherEndToEndWindowsTest, AProgramTheSystemCannotStartIsReportedWithItsReason) {
+  TempDir root;
+  const RunFolders folders(root.Path());
+  InstallChild(folders.Program, "MZ but nothing a program needs");
+  const fs::path launcher = folders.Program / "Vyr6.exe";
+  fs::copy_file(VYR_LAUNCHER_PATH, launcher);
+  const fs::path errors = root.Path() / "stderr";
+  ProgramRun run(launcher, {{}, folders.Environment(), std::nullopt, errors});
+  ASSERT_TRUE(run.Started());
+
+  const std::string expected = "Ошибка!!!: Не удалось запустить " +
+                               (folders.UserHome / "QLTR" / "Vyr6" / "Lumb.Lumx.exe").string() +
+                               ": " + platform::WindowsErrorText(ERROR_BAD_EXE_FORMAT) + "\n";
+  ExpectErrorBoxUntilPressed(run, errors, expected);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // the installation, extracts a child script from a real database and starts it;
 // the script records what it received.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -13,10 +15,12 @@
 #include "ContentHash.h"
 #include "ExtractionManifest.h"
 #include "InstallationWriter.h"
+#include "OtherUser.h"
 #include "ProgramRun.h"
 #include "TempDir.h"
 #include "TestFiles.h"
 #include "Text.h"
+#include "UnstartablePrograms.h"
 
 namespace fs = std::filesystem;
 
@@ -61,8 +65,10 @@ struct RunFolders {
   }
 };
 
-void InstallChildScript(const fs::path& program) {
-  const std::vector<std::uint8_t> script(kChildScript.begin(), kChildScript.end());
+// Stores content as each program of both families in a database RU_VYR of
+// group 1, listed for both families.
+void InstallChild(const fs::path& program, std::string_view content) {
+  const std::vector<std::uint8_t> script(content.begin(), content.end());
   std::vector<FileToStore> files;
   for (const char16_t* name : {u"Lumb.Lumb.exe", u"Lumb.PrintB.exe", u"Lumb.Loader.exe",
                                u"Lumb.Lumx.exe", u"Lumb.PrintX.exe", u"Lumb.LoaderX.exe"}) {
@@ -73,6 +79,10 @@ void InstallChildScript(const fs::path& program) {
   for (const char* list : {"Vyr6.db.ini", "Vyr7.db.ini"}) {
     AddDatabaseToList(platform::FromPath(program / list), u"RU_VYR");
   }
+}
+
+void InstallChildScript(const fs::path& program) {
+  InstallChild(program, kChildScript);
 }
 
 TEST(LauncherEndToEndTest, EachNameStartsItsProgramWithItsParameters) {
@@ -145,6 +155,104 @@ TEST(LauncherEndToEndTest, FailureShowsTheErrorBoxAtTheTick) {
       "Ошибка!!!: БД не найдены!!!" + (folders.UserHome / "QLTR" / "Vyr6").string() + "/\n";
   EXPECT_TRUE(PollUntil([&] { return ReadText(errors).find(expected) != std::string::npos; }))
       << ReadText(errors);
+}
+
+// A stored program that the system refuses to start, for each kind of
+// refusal: the error box names the program and the system's reason.
+TEST(LauncherEndToEndTest, AProgramTheSystemCannotStartIsReportedWithItsReason) {
+  const std::vector<UnstartableProgram> cases = UnstartablePrograms();
+  TempDir root;
+  std::vector<std::unique_ptr<ProgramRun>> runs;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const RunFolders folders(root.Path() / std::to_string(i));
+    InstallChild(folders.Program, cases[i].Content);
+    const fs::path launcher = folders.Program / "Vyr6";
+    fs::create_symlink(VYR_LAUNCHER_PATH, launcher);
+    runs.push_back(std::make_unique<ProgramRun>(
+        launcher, ProgramRun::Setup{{},
+                                    folders.Environment(),
+                                    folders.Working,
+                                    root.Path() / (std::to_string(i) + ".stderr")}));
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].Kind);
+    ASSERT_TRUE(runs[i]->Started());
+    const fs::path program =
+        root.Path() / std::to_string(i) / "userhome" / "QLTR" / "Vyr6" / "Lumb.Lumx.exe";
+    const std::string expected =
+        "Ошибка!!!: Не удалось запустить " + program.string() + ": " + cases[i].Reason + "\n";
+    const fs::path errors = root.Path() / (std::to_string(i) + ".stderr");
+    EXPECT_TRUE(PollUntil([&] { return ReadText(errors).find(expected) != std::string::npos; }))
+        << ReadText(errors);
+  }
+}
+
+// Two users of one machine whose logins set no TEMP, TMPDIR or
+// XDG_RUNTIME_DIR, as desktop logins do not, start the launcher one after the
+// other: each gets a temporary folder of their own under /tmp, and the child
+// starts for both.
+TEST(LauncherEndToEndTest, TwoUsersWithoutTemporaryVariablesEachGetTheirOwnFolder) {
+  if (const std::string why = WhyUsersCannotBeSwitched(); !why.empty()) GTEST_SKIP() << why;
+  const fs::path setpriv = "/usr/bin/setpriv";
+  if (!fs::exists(setpriv)) GTEST_SKIP() << "runs the launcher through setpriv, not installed";
+  const char* const names[] = {"nobody", "daemon"};
+  const std::optional<UserIds> users[] = {FindUser(names[0]), FindUser(names[1])};
+  TempDir root;
+  fs::permissions(root.Path(), fs::perms::others_exec, fs::perm_options::add);
+  const fs::path program = root.Path() / "program";
+  InstallChildScript(program);
+  fs::create_symlink(VYR_LAUNCHER_PATH, program / "Vyr6");
+
+  // The users' folders under /tmp that this run makes: ours, and the toolkit's
+  // own runtime folder, which it makes when XDG_RUNTIME_DIR is not set.
+  std::vector<fs::path> madeHere;
+  for (std::size_t i = 0; i < std::size(users); ++i) {
+    ASSERT_TRUE(users[i]);
+    for (const fs::path& folder : {fs::path("/tmp/vyr-" + std::to_string(users[i]->User)),
+                                   fs::path("/tmp/runtime-") += names[i]}) {
+      if (!fs::exists(fs::symlink_status(folder))) madeHere.push_back(folder);
+    }
+  }
+  struct RemovedAtEnd {
+    std::vector<fs::path>& Folders;
+    ~RemovedAtEnd() {
+      std::error_code ignored;
+      for (const fs::path& folder : Folders) fs::remove_all(folder, ignored);
+    }
+  } removedAtEnd{madeHere};
+
+  for (const std::optional<UserIds>& user : users) {
+    const std::string uid = std::to_string(user->User);
+    SCOPED_TRACE("user " + uid);
+    const fs::path home = root.Path() / ("home-" + uid);
+    fs::create_directory(home);
+    ASSERT_EQ(chown(home.c_str(), user->User, user->Group), 0);
+    const fs::path errors = root.Path() / (uid + ".stderr");
+    ProgramRun run(setpriv,
+                   {{"--reuid=" + uid, "--regid=" + std::to_string(user->Group), "--clear-groups",
+                     (program / "Vyr6").string()},
+                    {"HOME=" + home.string(), "PATH=/usr/bin:/bin", "QT_QPA_PLATFORM=offscreen"},
+                    home,
+                    errors});
+    ASSERT_TRUE(run.Started());
+    const fs::path started = home / "QLTR" / "Vyr6" / "Lumb.Lumx.exe";
+    EXPECT_TRUE(PollUntil([&] { return fs::exists(fs::path(started).concat(".received")); }))
+        << ReadText(errors);
+    const std::optional<int> status = run.WaitForExit();
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_EQ(ReadText(errors).find("Ошибка"), std::string::npos) << ReadText(errors);
+
+    const fs::path own = "/tmp/vyr-" + uid;
+    struct stat info {};
+    ASSERT_EQ(lstat(own.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, user->User);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 077, 0u) << "private to the user";
+    EXPECT_TRUE(fs::is_directory(own / "Vyr6"));
+    EXPECT_NE(ReadText(home / "QLTR" / "Vyr6" / "Lumb.prog.ini")
+                  .find("TempPath=" + own.string() + "/Vyr6/"),
+              std::string::npos);
+  }
 }
 
 // Eight launchers of one user started at once on one home folder: every child

@@ -68,7 +68,9 @@ class FolderHost : public BootstrapHost {
  public:
   void ShowMessage(std::u16string_view, std::u16string_view) override {}
   void Beep(unsigned) override {}
-  void StartProgram(std::u16string_view, std::u16string_view) override {}
+  std::optional<std::u16string> StartProgram(std::u16string_view, std::u16string_view) override {
+    return std::nullopt;
+  }
 };
 
 class LauncherContextTest : public ::testing::Test {

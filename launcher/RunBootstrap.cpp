@@ -101,6 +101,11 @@ bool RunBootstrap(const LauncherContext& context, std::span<const std::u16string
     errorMessage = program + u" не найден!!!";
     return false;
   }
-  host.StartProgram(target, loaderRole ? LoaderParameterText(parameters) : u"");
+  const std::optional<std::u16string> startRefusal =
+      host.StartProgram(target, loaderRole ? LoaderParameterText(parameters) : u"");
+  if (startRefusal) {
+    errorMessage = StartRefusedMessage(target, *startRefusal);
+    return false;
+  }
   return true;
 }

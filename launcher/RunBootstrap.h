@@ -16,8 +16,9 @@ struct LauncherContext;
 // each of the first five parameters, joined as they are (no quotes added).
 std::u16string LoaderParameterText(std::span<const std::u16string> parameters);
 
-// Runs the bootstrap. True when a program has been handed to the host's start;
-// false with errorMessage set when it stopped. Under the publisher check
+// Runs the bootstrap. True when the host started a program; false with
+// errorMessage set when it stopped, also when the system refused to start the
+// program (StartRefusedMessage). Under the publisher check
 // ("PublisherKey" in the context) a key that is not valid stops it before
 // anything is done; a first group-1 database whose signature record does not
 // hold stops it with a message naming the database; and only a program whose

@@ -50,12 +50,14 @@ class RecordingHost : public BootstrapHost {
     Log("message " + platform::ToUtf8(title) + ": " + platform::ToUtf8(text));
   }
   void Beep(unsigned type) override { Log("beep " + std::to_string(type)); }
-  void StartProgram(std::u16string_view file, std::u16string_view parameters) override {
+  std::optional<std::u16string> StartProgram(std::u16string_view file,
+                                             std::u16string_view parameters) override {
     bool open = false;
     for (const fs::path& database : DatabaseFiles)
       open = open || platform::IsFileInUse(platform::FromPath(database));
     Starts.push_back({std::u16string(file), std::u16string(parameters), open});
     Log("start " + Name(file));
+    return StartRefusal;
   }
   bool IsFileInUse(std::u16string_view path) override {
     ++InUseQuestions;
@@ -103,6 +105,7 @@ class RecordingHost : public BootstrapHost {
   int InUseQuestions = 0;  // deletions ask too, and show as "remove" or "keep"
   std::vector<Start> Starts;
   std::vector<fs::path> DatabaseFiles;          // checked to be closed when a program starts
+  std::optional<std::u16string> StartRefusal;   // what StartProgram answers
   std::vector<std::string> Opened;              // each database opened, by name, as often as opened
   std::map<std::string, FileFinding> Findings;  // how the files copied out were found
   std::function<void(const std::string&)> AfterSave;  // told of each file saved, by name
@@ -267,6 +270,21 @@ TEST_F(RunBootstrapTest, ProgramsComeFromTheFirstGroupOneDatabaseInListOrder) {
   EXPECT_EQ(Host.Starts[0].File, Context(u"Vyr67").HomeDir + u"Lumb.Lumx.exe");
   EXPECT_EQ(Host.Starts[0].Parameters, u"");
   EXPECT_FALSE(Host.Starts[0].DatabaseStillOpen);
+}
+
+TEST_F(RunBootstrapTest, AStartTheSystemRefusesIsTheErrorMessageWithPathAndReason) {
+  AddDatabase(u"RU_VYR", 1, AllPrograms("first"));
+  Host.StartRefusal = u"Exec format error";
+
+  EXPECT_FALSE(Run(u"Tavra6", {u"2", u"ru", u"6"}));
+
+  const std::u16string loader = Context(u"Tavra6").HomeDir + u"Lumb.LoaderX.exe";
+  EXPECT_EQ(ErrorMessage, u"Не удалось запустить " + loader + u": Exec format error");
+  EXPECT_TRUE(IsShownErrorMessage(ErrorMessage));
+  ASSERT_EQ(Host.Starts.size(), 1u);
+  EXPECT_EQ(Host.Starts[0].File, loader);
+  EXPECT_EQ(ReadText(Home() / "Lumb.LoaderX.exe"), "first Lumb.LoaderX.exe")
+      << "extracted all the same";
 }
 
 TEST_F(RunBootstrapTest, StopsAtTheFirstGroupOneDatabaseEvenWithoutThePrograms) {

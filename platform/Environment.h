@@ -16,9 +16,17 @@ std::optional<std::u16string> GetEnvironmentVariable(std::u16string_view name);
 // when neither gives one (on Windows HOMEDRIVE followed by HOMEPATH).
 std::u16string UserHomeFolder();
 
-// The temporary folder of the environment: TEMP, else TMPDIR, else /tmp (on
-// Windows TEMP, else GetTempPath). Set but empty variables count as not set.
+// The temporary folder of the environment: TEMP, else TMPDIR, else
+// XDG_RUNTIME_DIR when it is a folder of this user, else UserPrivateTmpFolder()
+// (on Windows TEMP, else GetTempPath). Set but empty variables count as not
+// set. On Windows TEMP is the user's own, so two users of one machine never
+// share it; the Linux fallbacks keep that.
 std::u16string UserTempFolder();
+
+// The folder of the user's own under /tmp: "/tmp/vyr-<uid>", made private
+// (0700) when the temporary folder is created, and refused when it is a
+// symlink or another user's. Empty on Windows.
+std::u16string UserPrivateTmpFolder();
 
 // The first PATH entry holding an executable file of that name (an empty
 // entry stands for the working folder), as the shell would find it; empty

@@ -1,6 +1,8 @@
-// The environment on Linux: HOME or the password database, TEMP/TMPDIR, the
-// path the program was invoked as (found on PATH when given bare).
+// The environment on Linux: HOME or the password database, TEMP, TMPDIR,
+// XDG_RUNTIME_DIR or a folder of the user's own under /tmp, the path the
+// program was invoked as (found on PATH when given bare).
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -86,7 +88,19 @@ std::u16string UserTempFolder() {
     std::u16string value = ValueOrEmpty(name);
     if (!value.empty()) return value;
   }
-  return u"/tmp";
+  // The session's own runtime folder, unless it is another user's (a shell
+  // that changed user may keep the variable).
+  const std::u16string runtime = ValueOrEmpty(u"XDG_RUNTIME_DIR");
+  struct stat info {};
+  if (!runtime.empty() && stat(ToUtf8(runtime).c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+      info.st_uid == geteuid()) {
+    return runtime;
+  }
+  return UserPrivateTmpFolder();
+}
+
+std::u16string UserPrivateTmpFolder() {
+  return u"/tmp/vyr-" + FromUtf8(std::to_string(geteuid()));
 }
 
 std::u16string FindProgramOnPath(std::u16string_view name) {

@@ -1,5 +1,6 @@
-// The environment on Linux: HOME and the password database, TEMP and TMPDIR,
-// the invocation path and PATH lookup.
+// The environment on Linux: HOME and the password database, TEMP, TMPDIR,
+// XDG_RUNTIME_DIR and the user's own folder under /tmp, the invocation path
+// and PATH lookup.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -29,22 +30,51 @@ TEST(EnvironmentTest, HomeFallsBackToThePasswordDatabase) {
   }
 }
 
-TEST(EnvironmentTest, TempFolderTakesTempThenTmpdirThenTmp) {
+TEST(EnvironmentTest, TempFolderTakesTempThenTmpdirThenOwnRuntimeFolderThenOwnTmpFolder) {
+  TempDir dir;
+  const std::string runtime = dir.Path().string();
+  const std::string file = (dir.Path() / "file").string();
+  std::ofstream(file) << "x";
+  const std::u16string own = u"/tmp/vyr-" + FromUtf8(std::to_string(geteuid()));
+  EXPECT_EQ(UserPrivateTmpFolder(), own);
   using Value = std::optional<std::string>;
   struct Case {
-    Value Temp, Tmpdir;
+    Value Temp, Tmpdir, Runtime;
     std::u16string Expected;
   } cases[] = {
-      {"/t1", "/t2", u"/t1"}, {std::nullopt, "/t2", u"/t2"},
-      {"", "/t2", u"/t2"},    {std::nullopt, std::nullopt, u"/tmp"},
-      {"", "", u"/tmp"},
+      {"/t1", "/t2", runtime, u"/t1"},
+      {std::nullopt, "/t2", runtime, u"/t2"},
+      {"", "/t2", runtime, u"/t2"},
+      {std::nullopt, std::nullopt, runtime, FromUtf8(runtime)},
+      {"", "", runtime, FromUtf8(runtime)},
+      {std::nullopt, std::nullopt, std::nullopt, own},
+      {std::nullopt, std::nullopt, "", own},
+      {std::nullopt, std::nullopt, runtime + "/missing", own},
+      {std::nullopt, std::nullopt, file, own},  // not a folder
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.Runtime.value_or("(unset)"));
     ScopedEnvironment environment;
     environment.Set("TEMP", c.Temp);
     environment.Set("TMPDIR", c.Tmpdir);
+    environment.Set("XDG_RUNTIME_DIR", c.Runtime);
     EXPECT_EQ(UserTempFolder(), c.Expected);
   }
+}
+
+TEST(EnvironmentTest, AnotherUsersRuntimeFolderIsNotTaken) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  TempDir dir;
+  const fs::path runtime = dir.Path() / "runtime";
+  fs::create_directory(runtime);
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  ASSERT_EQ(chown(runtime.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ScopedEnvironment environment;
+  environment.Set("TEMP", std::nullopt);
+  environment.Set("TMPDIR", std::nullopt);
+  environment.Set("XDG_RUNTIME_DIR", runtime.string());
+  EXPECT_EQ(UserTempFolder(), UserPrivateTmpFolder());
 }
 
 class InvocationPathTest : public ::testing::Test {

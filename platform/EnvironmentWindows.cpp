@@ -44,6 +44,11 @@ std::u16string UserTempFolder() {
   return NormalizeSeparators(temp);
 }
 
+// TEMP is the user's own here: no folder under /tmp stands in for it.
+std::u16string UserPrivateTmpFolder() {
+  return {};
+}
+
 std::u16string FindProgramOnPath(std::u16string_view name) {
   std::wstring found(MAX_PATH, L'\0');
   for (;;) {

@@ -1,34 +1,41 @@
-// An exclusive lock on a lock file, held while the object lives: processes
-// that take the same lock file's lock run one after the other, on this machine
-// and, where the file system passes locks on, on others. A process that ends
-// or dies releases its lock. Move-only; one thread uses an object.
+// An exclusive lock on a lock file, held from Take until the object goes (or
+// the process ends, however it ends): the writers of one installed database
+// meet on the lock file beside it. Another process, or another FileLock of
+// this one, that takes the same file waits or is told it is held. One thread
+// uses an object.
 #pragma once
 
-#include <cstdint>
-#include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
 
 class FileLock {
  public:
-  // Creates the lock file when it is missing (for the user alone; it is never
-  // deleted, so that every process locks the same file) and waits for the
-  // lock. Nothing when the file cannot be created or opened, or not locked.
-  static std::optional<FileLock> Take(std::u16string_view path);
+  enum class State { Locked, Held, Failed };  // Held: another holder has it
 
-  FileLock(FileLock&& other) noexcept;
-  FileLock& operator=(FileLock&& other) noexcept;
+  // Opens the lock file, creating it empty and readable by all when missing
+  // (it stays: a removed lock file would let two writers lock two files).
+  // Nothing is locked yet.
+  explicit FileLock(std::u16string_view path);
+  ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
-  ~FileLock();
+
+  // Takes the lock: at once, or with wait as soon as the holder lets it go.
+  // Held only without wait; Failed with Reason() when the file could not be
+  // opened or the system refused the lock.
+  State Take(bool wait);
+  // The system's text for the failure.
+  const std::string& Reason() const { return FailureReason; }
 
  private:
-  explicit FileLock(std::intptr_t handle) : Handle(handle) {}
-  void Release();
-
-  // The open lock file: a descriptor on Linux, a HANDLE on Windows; -1 for none.
-  std::intptr_t Handle = -1;
+#ifdef _WIN32
+  void* Handle = nullptr;  // HANDLE, INVALID_HANDLE_VALUE when not open
+#else
+  int Descriptor = -1;
+#endif
+  std::string FailureReason;
 };
 
 }  // namespace platform

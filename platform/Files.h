@@ -40,8 +40,9 @@ bool FileExists(std::u16string_view path);
 bool ForceFolders(std::u16string_view path);
 
 // True when the folder's last component exists as a symlink (dangling or not)
-// or belongs to another user: on a shared /tmp another user controls it. On
-// Windows, where TEMP is the user's own, when it is a link of any kind.
+// or belongs to another user: on a shared /tmp another user controls it; the
+// same for UserPrivateTmpFolder() when the folder lies in it. On Windows,
+// where TEMP is the user's own, when it is a link of any kind.
 bool IsUnsafeTempFolder(std::u16string_view path);
 
 // As ForceFolders, for a temporary folder: false also when IsUnsafeTempFolder,
@@ -99,6 +100,20 @@ bool ReadRegularFileOfSize(std::u16string_view path, std::uint64_t size,
 enum class SaveDurability { Flushed, Unflushed };
 void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> bytes,
                         SaveDurability durability = SaveDurability::Flushed);
+
+// Writes the file's data through to the disk (fsync; on Windows
+// FlushFileBuffers). Nothing when that succeeded, else the system's reason.
+std::optional<std::string> MakeFileDurable(std::u16string_view path);
+
+// Renames a file written beside the target into its place in one step, so that
+// a reader finds the old file or the new one, never neither: with replace over
+// an existing target, without it failing when a target exists. On Linux the
+// folder is synced afterwards, so the rename outlasts a crash; on Windows
+// MoveFileExW writes through, and a target that another process has open,
+// which Windows does not replace, is tried again for 5 s. Nothing when that
+// succeeded, else the system's reason, and from is left where it was.
+std::optional<std::string> MoveIntoPlace(std::u16string_view from, std::u16string_view to,
+                                         bool replace);
 
 // A save's temporary file is named "." + the target's name + this mark + six
 // letters or digits, in the target's folder.

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <system_error>
 
+#include "Environment.h"
 #include "Files.h"
 #include "NewPrivateFile.h"
 #include "PlatformError.h"
@@ -37,6 +39,13 @@ bool StatIs(const std::string& path, mode_t type) {
 std::string WithoutTrailingSeparators(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
+}
+
+// True when the entry exists as a symlink or belongs to another user.
+bool IsLinkOrOthers(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || lstat(path.c_str(), &info) != 0) return false;
+  return S_ISLNK(info.st_mode) || info.st_uid != geteuid();
 }
 
 std::string ErrorText(int error) {
@@ -204,10 +213,11 @@ bool ForceFolders(std::u16string_view path) {
 }
 
 bool IsUnsafeTempFolder(std::u16string_view path) {
-  struct stat info {};
   const std::string target = WithoutTrailingSeparators(NativePath(path));
-  if (target.empty() || lstat(target.c_str(), &info) != 0) return false;
-  return S_ISLNK(info.st_mode) || info.st_uid != geteuid();
+  if (IsLinkOrOthers(target)) return true;
+  // The user's own folder under /tmp is as exposed as a folder in it.
+  const std::string own = ToUtf8(UserPrivateTmpFolder());
+  return target.starts_with(own + "/") && IsLinkOrOthers(own);
 }
 
 bool ForceTempFolder(std::u16string_view path) {
@@ -256,6 +266,31 @@ bool ReadRegularFileOfSize(std::u16string_view path, std::uint64_t size,
     total += static_cast<std::uint64_t>(got);
     onBlock(block.first(static_cast<std::size_t>(got)));
   }
+}
+
+std::optional<std::string> MakeFileDurable(std::u16string_view path) {
+  const Descriptor file(open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.Get() < 0 || fsync(file.Get()) != 0) return ErrorText(errno);
+  return std::nullopt;
+}
+
+std::optional<std::string> MoveIntoPlace(std::u16string_view from, std::u16string_view to,
+                                         bool replace) {
+  const std::string source = NativePath(from);
+  const std::string target = NativePath(to);
+  if (replace) {
+    if (rename(source.c_str(), target.c_str()) != 0) return ErrorText(errno);
+  } else if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    // A file system without RENAME_NOREPLACE: a hard link is refused just as
+    // atomically when the target exists.
+    if (errno != EINVAL || link(source.c_str(), target.c_str()) != 0) return ErrorText(errno);
+    unlink(source.c_str());
+  }
+  const std::string folder = SplitFolder(target).first;
+  const Descriptor listing(
+      open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (listing.Get() >= 0) fsync(listing.Get());
+  return std::nullopt;
 }
 
 std::optional<NewFileFailure> WriteNewPrivateFile(std::u16string_view path,

@@ -11,8 +11,10 @@
 #include <csignal>
 #include <filesystem>
 
+#include "Environment.h"
 #include "FileHolder.h"
 #include "Files.h"
+#include "OtherUser.h"
 #include "PlatformError.h"
 #include "TempDir.h"
 #include "TestFiles.h"
@@ -87,6 +89,39 @@ TEST_F(FilesLinuxTest, ForceTempFolderRefusesSymlinkAndForeignFolder) {
   ASSERT_EQ(chown(P("foreign").c_str(), 65534, 65534), 0);
   EXPECT_TRUE(IsUnsafeTempFolder(U(P("foreign"))));
   EXPECT_FALSE(ForceTempFolder(U(P("foreign"))));
+}
+
+// The user's own folder under /tmp, tried as a user id that no one has, so
+// that no real folder of a user is touched: made private when missing, and
+// refused when someone else put a symlink or a folder of their own there.
+TEST_F(FilesLinuxTest, TheUsersOwnTmpFolderIsMadePrivateAndRefusedWhenPlanted) {
+  if (const std::string why = WhyUsersCannotBeSwitched(); !why.empty()) GTEST_SKIP() << why;
+  const UnusedUserTmpFolder unused;
+  ASSERT_EQ(unused.WhyNotUsable(), "");
+  const fs::path& own = unused.Folder;
+  const auto forceInOwn = [] {
+    return ForceTempFolder(UserPrivateTmpFolder() + u"/Vyr6/") &&
+           FolderExists(UserPrivateTmpFolder() + u"/Vyr6");
+  };
+
+  EXPECT_TRUE(HoldsAsUser(unused.Ids, forceInOwn));
+  struct stat info {};
+  ASSERT_EQ(lstat(own.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, unused.Ids.User);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  fs::remove_all(own);
+
+  fs::create_directory(P("target"));
+  ASSERT_EQ(chown(P("target").c_str(), unused.Ids.User, unused.Ids.Group), 0);
+  fs::create_directory_symlink(P("target"), own);
+  EXPECT_FALSE(HoldsAsUser(unused.Ids, forceInOwn)) << "a symlink in its place";
+  fs::remove(own);
+
+  fs::create_directory(own);
+  fs::permissions(own, fs::perms::all);
+  ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
+  EXPECT_FALSE(HoldsAsUser(unused.Ids, forceInOwn)) << "another user's folder in its place";
+  EXPECT_FALSE(fs::exists(own / "Vyr6")) << "nothing is made in it";
 }
 
 TEST_F(FilesLinuxTest, InUseFollowsTheFileNotItsName) {

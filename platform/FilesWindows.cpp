@@ -12,6 +12,7 @@
 #include "PlatformError.h"
 #include "Text.h"
 #include "WindowsApi.h"
+#include "WindowsErrorText.h"
 
 namespace platform {
 
@@ -24,20 +25,6 @@ std::wstring NativePath(std::u16string_view path) {
 
 DWORD AttributesOf(std::u16string_view path) {
   return path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(NativePath(path).c_str());
-}
-
-// The system's text for an error, without the trailing blanks, line breaks and
-// full stop, as the file-creation message puts its own after it.
-std::string ErrorText(DWORD error) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::u16string text(buffer, buffer + length);
-  LocalFree(buffer);
-  while (!text.empty() && (text.back() <= u' ' || text.back() == u'.')) text.pop_back();
-  if (text.empty()) return "System error " + std::to_string(error);
-  return ToUtf8(text);
 }
 
 // The temporary file beside the target, of the save's pattern: "." + the
@@ -159,7 +146,7 @@ void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> 
                         SaveDurability durability) {
   const std::wstring target = NativePath(path);
   const auto fail = [&](DWORD error) {
-    throw PlatformError("Cannot create file \"" + ToUtf8(path) + "\". " + ErrorText(error));
+    throw PlatformError("Cannot create file \"" + ToUtf8(path) + "\". " + WindowsErrorText(error));
   };
   if (target.empty() || target.back() == L'\\' || FolderExists(path)) fail(ERROR_ACCESS_DENIED);
 
@@ -208,15 +195,45 @@ bool ReadRegularFileOfSize(std::u16string_view path, std::uint64_t size,
   }
 }
 
+std::optional<std::string> MakeFileDurable(std::u16string_view path) {
+  const HANDLE handle = CreateFileW(NativePath(path).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return WindowsErrorText(GetLastError());
+  const bool flushed = FlushFileBuffers(handle) != 0;
+  const DWORD error = GetLastError();
+  CloseHandle(handle);
+  if (!flushed) return WindowsErrorText(error);
+  return std::nullopt;
+}
+
+// The system does not replace a file that another process has open: such a
+// target is tried again for a while, as a program start holds a database for
+// moments only.
+std::optional<std::string> MoveIntoPlace(std::u16string_view from, std::u16string_view to,
+                                         bool replace) {
+  constexpr int kAttempts = 50;
+  constexpr DWORD kPauseMilliseconds = 100;
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  DWORD error = ERROR_SUCCESS;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (MoveFileExW(NativePath(from).c_str(), NativePath(to).c_str(), flags)) return std::nullopt;
+    error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
+    Sleep(kPauseMilliseconds);
+  }
+  return WindowsErrorText(error);
+}
+
 std::optional<NewFileFailure> WriteNewPrivateFile(std::u16string_view path,
                                                   std::span<const std::uint8_t> bytes) {
   NewFile file(NativePath(path));
   if (!file.IsOpen()) {
     const DWORD error = GetLastError();
-    return NewFileFailure{false, error == ERROR_FILE_EXISTS, ErrorText(error)};
+    return NewFileFailure{false, error == ERROR_FILE_EXISTS, WindowsErrorText(error)};
   }
   if (!file.WriteAll(bytes) || !file.Close()) {
-    return NewFileFailure{true, false, ErrorText(GetLastError())};
+    return NewFileFailure{true, false, WindowsErrorText(GetLastError())};
   }
   file.Release();
   return std::nullopt;

@@ -139,6 +139,24 @@ TEST_F(FilesTest, SaveFileAtomicallyWritesAndReplaces) {
   EXPECT_EQ(Listing(Dir.Path()), (std::vector<std::string>{"empty", "new.bin", "old.bin"}));
 }
 
+TEST_F(FilesTest, MoveIntoPlaceReplacesOnlyWhenAskedAndKeepsTheSourceOnFailure) {
+  WriteText(P("new"), "new");
+  WriteText(P("target"), "old");
+  EXPECT_EQ(MakeFileDurable(U(P("new"))), std::nullopt);
+  EXPECT_NE(MoveIntoPlace(U(P("new")), U(P("target")), false), std::nullopt);
+  EXPECT_EQ(ReadText(P("target")), "old");
+  EXPECT_EQ(ReadText(P("new")), "new");
+
+  EXPECT_EQ(MoveIntoPlace(U(P("new")), U(P("target")), true), std::nullopt);
+  EXPECT_EQ(ReadText(P("target")), "new");
+  EXPECT_EQ(MoveIntoPlace(U(P("target")), U(P("fresh")), false), std::nullopt);
+  EXPECT_EQ(Listing(Dir.Path()), std::vector<std::string>{"fresh"});
+
+  EXPECT_NE(MakeFileDurable(U(P("missing"))), std::nullopt);
+  EXPECT_NE(MoveIntoPlace(U(P("missing")), U(P("fresh")), true), std::nullopt);
+  EXPECT_EQ(ReadText(P("fresh")), "new");
+}
+
 TEST_F(FilesTest, SaveFileAtomicallyFailureNamesTheFileAndTheReason) {
   fs::create_directory(P("folder"));
   WriteText(P("folder/inside"), "kept");

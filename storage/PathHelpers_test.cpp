@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Addf.h"
+#include "Environment.h"
 #include "ScopedEnvironment.h"
 #include "Text.h"
 
@@ -54,13 +55,14 @@ TEST(PathHelpersTest, HomeAndTempFoldersEndInOneSeparator) {
       {"/home/u", "/var/tmp", "/other", u"/home/u/", u"/var/tmp/"},
       {"/home/u/", "/var/tmp/", std::nullopt, u"/home/u/", u"/var/tmp/"},
       {"/home/u", std::nullopt, "/run/user/tmp", u"/home/u/", u"/run/user/tmp/"},
-      {"/home/u", std::nullopt, std::nullopt, u"/home/u/", u"/tmp/"},
+      {"/home/u", std::nullopt, std::nullopt, u"/home/u/", platform::UserPrivateTmpFolder() + u"/"},
   };
   for (const Case& c : cases) {
     ScopedEnvironment environment;
     environment.Set("HOME", c.Home);
     environment.Set("TEMP", c.Temp);
     environment.Set("TMPDIR", c.Tmpdir);
+    environment.Set("XDG_RUNTIME_DIR", std::nullopt);
     EXPECT_EQ(GetHomeFolder(), c.ExpectedHome);
     EXPECT_EQ(GetTempFolder(), c.ExpectedTemp);
   }

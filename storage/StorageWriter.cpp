@@ -105,8 +105,18 @@ std::int32_t CreateDatabaseFile(const std::u16string& path, const DescriptorReco
   created = file.GetStatus() == 0;
   if (created && descriptor) StoreDescriptor(file, *descriptor);
   if (file.GetStatus() == 0) FlushReported(file);
-  if (file.GetStatus() != 0) errorText = file.GetErrorText();
-  return file.GetStatus();
+  if (file.GetStatus() != 0) {
+    errorText = file.GetErrorText();
+    return file.GetStatus();
+  }
+  // Every user who starts a program reads it, whatever the umask of its maker.
+  std::error_code ignored;
+  std::filesystem::permissions(platform::ToPath(path),
+                               std::filesystem::perms::owner_read |
+                                   std::filesystem::perms::group_read |
+                                   std::filesystem::perms::others_read,
+                               std::filesystem::perm_options::add, ignored);
+  return 0;
 }
 
 }  // namespace

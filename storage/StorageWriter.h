@@ -43,8 +43,8 @@ std::int32_t DeleteStoredFile(TDocFile& file, std::u16string_view name, std::int
 std::int32_t StoreDescriptor(TBdbEnvl& file, const DescriptorRecord& record,
                              std::uint32_t chunk = 1);
 
-// Creates "<folder><name>.dbo", ".dbt" and ".dbi" (folder used as given), with
-// a descriptor record of that group in the ".dbo" file. Existing files are
+// Creates "<folder><name>.dbo", ".dbt" and ".dbi" (folder used as given),
+// readable by all, with a descriptor record of that group in the ".dbo" file. Existing files are
 // never touched: one of them makes it fail with EEXIST, and on any failure the
 // files this call created are removed. errorText receives the failing file's text.
 std::int32_t CreateInstalledDatabase(std::u16string_view folder, std::u16string_view name,

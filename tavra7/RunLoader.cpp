@@ -93,6 +93,10 @@ bool RunLoader(const LoaderContext& context, const LoaderChoice& choice, Bootstr
     host.ShowMessage(kErrorTitle, u"Lumb.Loader.exe не найден!!");
     return true;
   }
-  host.StartProgram(loader, LoaderParameters(choice));
+  const std::optional<std::u16string> refusal = host.StartProgram(loader, LoaderParameters(choice));
+  if (refusal) {
+    host.ShowMessage(kErrorTitle, StartRefusedMessage(loader, *refusal));
+    return false;
+  }
   return true;
 }

@@ -27,6 +27,7 @@ struct LoaderContext {
 // accepted before with a message), and so is one whose loader is not signed
 // or does not match. True when the
 // loader was started, and when it was missing after the extraction (with a
-// message). Platform errors (a settings file or an extracted file that cannot
-// be written) are raised as platform::PlatformError and not caught here.
+// message); false with a message when the system refused to start it. Platform errors (a settings
+// file or an extracted file that cannot be written) are raised as platform::PlatformError and not
+// caught here.
 bool RunLoader(const LoaderContext& context, const LoaderChoice& choice, BootstrapHost& host);

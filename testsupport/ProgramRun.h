@@ -37,10 +37,12 @@ class ProgramRun {
     std::vector<std::string> Environment;  // the whole environment, NAME=value
     std::optional<std::filesystem::path> WorkingFolder;
     std::filesystem::path StandardError;  // created or truncated
+    // Created or truncated; none: inherited on Linux, the null device on Windows.
+    std::optional<std::filesystem::path> StandardOutput = {};
   };
 
-  // Standard input (and on Windows standard output) is the null device.
-  // Started() tells whether the start succeeded.
+  // Standard input is the null device. Started() tells whether the start
+  // succeeded.
   ProgramRun(const std::filesystem::path& program, const Setup& setup);
   ~ProgramRun();
   ProgramRun(const ProgramRun&) = delete;
@@ -58,6 +60,10 @@ class ProgramRun {
   // Once the program has ended by itself, polled up to kPollLimit: the wait
   // status on Linux, the exit code on Windows.
   std::optional<int> WaitForExit();
+#ifndef _WIN32
+  // Sends the signal to the program while it runs.
+  void Signal(int signal);
+#endif
 
  private:
 #ifdef _WIN32

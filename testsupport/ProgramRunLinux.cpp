@@ -51,6 +51,10 @@ ProgramRun::ProgramRun(const std::filesystem::path& program, const Setup& setup)
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, setup.StandardError.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (setup.StandardOutput) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, setup.StandardOutput->c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   if (posix_spawn(&Child, program.c_str(), &actions, nullptr, argvPointers.data(),
                   environmentPointers.data()) != 0) {
     Child = -1;
@@ -62,6 +66,10 @@ ProgramRun::~ProgramRun() {
   if (Child <= 0 || ExitStatus) return;
   kill(Child, SIGKILL);
   waitpid(Child, nullptr, 0);
+}
+
+void ProgramRun::Signal(int signal) {
+  if (Child > 0 && !ExitStatus) kill(Child, signal);
 }
 
 std::optional<int> ProgramRun::WaitForExit() {

@@ -67,11 +67,14 @@ ProgramRun::ProgramRun(const std::filesystem::path& program, const Setup& setup)
 
   const HANDLE nul = OpenInheritable(L"NUL", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
   const HANDLE error = OpenInheritable(setup.StandardError.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
+  const HANDLE output = setup.StandardOutput ? OpenInheritable(setup.StandardOutput->wstring(),
+                                                               GENERIC_WRITE, CREATE_ALWAYS)
+                                             : nul;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nul;
-  startup.hStdOutput = nul;
+  startup.hStdOutput = output;
   startup.hStdError = error;
   PROCESS_INFORMATION started{};
   const std::wstring folder = setup.WorkingFolder ? setup.WorkingFolder->wstring() : L"";
@@ -83,6 +86,7 @@ ProgramRun::ProgramRun(const std::filesystem::path& program, const Setup& setup)
   }
   if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
   if (error != INVALID_HANDLE_VALUE) CloseHandle(error);
+  if (output != nul && output != INVALID_HANDLE_VALUE) CloseHandle(output);
 }
 
 ProgramRun::~ProgramRun() {

@@ -15,8 +15,9 @@ void QtBootstrapHost::Beep(unsigned /*type*/) {
   ui::Beep();
 }
 
-void QtBootstrapHost::StartProgram(std::u16string_view file, std::u16string_view parameters) {
-  platform::StartProgram(file, parameters);
+std::optional<std::u16string> QtBootstrapHost::StartProgram(std::u16string_view file,
+                                                            std::u16string_view parameters) {
+  return platform::StartProgram(file, parameters);
 }
 
 }  // namespace ui

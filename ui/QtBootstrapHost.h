@@ -17,7 +17,8 @@ class QtBootstrapHost : public BootstrapHost {
   void ShowMessage(std::u16string_view title, std::u16string_view text) override;
   // Every beep type sounds the toolkit's one beep.
   void Beep(unsigned type) override;
-  void StartProgram(std::u16string_view file, std::u16string_view parameters) override;
+  std::optional<std::u16string> StartProgram(std::u16string_view file,
+                                             std::u16string_view parameters) override;
 
  private:
   QWidget* Owner;

@@ -10,9 +10,11 @@ void RecordingHost::Beep(unsigned type) {
   Beeps.push_back(type);
 }
 
-void RecordingHost::StartProgram(std::u16string_view file, std::u16string_view parameters) {
+std::optional<std::u16string> RecordingHost::StartProgram(std::u16string_view file,
+                                                          std::u16string_view parameters) {
   Calls.push_back(u"start");
   Starts.push_back({std::u16string(file), std::u16string(parameters)});
+  return StartRefusal;
 }
 
 bool RecordingHost::ForceFolders(std::u16string_view path) {

@@ -24,7 +24,8 @@ class RecordingHost : public BootstrapHost {
 
   void ShowMessage(std::u16string_view title, std::u16string_view text) override;
   void Beep(unsigned type) override;
-  void StartProgram(std::u16string_view file, std::u16string_view parameters) override;
+  std::optional<std::u16string> StartProgram(std::u16string_view file,
+                                             std::u16string_view parameters) override;
   bool ForceFolders(std::u16string_view path) override;
   bool ForceTempFolder(std::u16string_view path) override;
   bool RemoveFile(std::u16string_view path) override;
@@ -42,4 +43,6 @@ class RecordingHost : public BootstrapHost {
   std::vector<std::u16string> Calls;
   // When false, SaveFile records the save but writes nothing (a dry run).
   bool SaveFiles = true;
+  // What StartProgram answers: the system's reason for a refused start, or nothing.
+  std::optional<std::u16string> StartRefusal;
 };

@@ -345,6 +345,18 @@ TEST_F(RunLoaderTest, ALoaderMissingAfterExtractionIsReportedAndNotStarted) {
   EXPECT_TRUE(Host.Starts.empty());
 }
 
+TEST_F(RunLoaderTest, AStartTheSystemRefusesIsReportedUnderTheErrorTitle) {
+  AddDatabase(u"RU_VYR", 1, {{u"Lumb.Loader.exe", "loader"}});
+  Host.StartRefusal = u"/nonexistent/sh: No such file or directory";
+  EXPECT_FALSE(Run());
+  ASSERT_EQ(Host.Starts.size(), 1u);
+  EXPECT_EQ(Host.Messages,
+            (std::vector<RecordingHost::Message>{
+                {u"Ошибка!", u"Не удалось запустить " + HomeFile(u"Lumb.Loader.exe") +
+                                 u": /nonexistent/sh: No such file or directory"}}));
+  EXPECT_TRUE(Host.Beeps.empty());
+}
+
 }  // namespace
 
 // The publisher check: a database serves only with a signature record that

@@ -12,6 +12,8 @@
 #include "FixtureInstallation.h"
 #include "ProgramRun.h"
 #include "TempDir.h"
+#include "TestFiles.h"
+#include "UnstartablePrograms.h"
 
 namespace {
 
@@ -78,6 +80,22 @@ TEST_F(Tavra7EndToEnd, AnHourThatIsNotANumberIsShownAndNothingStarts) {
   })) << ReadText(StandardError());
   // The box waits for the user, and nothing has started by itself.
   EXPECT_FALSE(fs::exists(Home() / "Lumb.prog.ini"));
+}
+
+// A loader that the system refuses to start: the error box names it and the
+// system's reason, on standard error too.
+TEST_F(Tavra7EndToEnd, ALoaderTheSystemCannotStartIsReported) {
+  const UnstartableProgram loader = UnstartablePrograms().front();
+  fs::remove_all(Root.Path() / "prog" / "Db" / "RU_VYR");
+  WriteFixtureDatabase(Root.Folder() + u"prog/Db/RU_VYR/", u"RU_VYR", 1,
+                       {{u"Lumb.Loader.exe", loader.Content}});
+  ProgramRun run = Start({"2", "ru", "6"});
+  ASSERT_TRUE(run.Started());
+  const std::string expected = "Ошибка!: Не удалось запустить " +
+                               (Home() / "Lumb.Loader.exe").string() + ": " + loader.Reason + "\n";
+  EXPECT_TRUE(PollUntil([&] {
+    return ReadText(StandardError()).find(expected) != std::string::npos;
+  })) << ReadText(StandardError());
 }
 
 }  // namespace

@@ -103,8 +103,10 @@ std::string Described(const std::u16string& file) {
 }
 
 // Lists the databases in the order the program tries them, each opened
-// read-only as the program opens it.
-void ReportDatabases(const CheckedProgram& program, std::ostream& out) {
+// read-only as the program opens it. Returns why those that do not open
+// failed: "<name> does not open: <file>: <reason>".
+std::vector<std::string> ReportDatabases(const CheckedProgram& program, std::ostream& out) {
+  std::vector<std::string> unopened;
   TOptionsDb databases(program.DbIniPath, program.ExeDir);
   TMList<DbEntry>& list = databases.GetList();
   out << "databases, in the order they are tried:\n";
@@ -119,8 +121,11 @@ void ReportDatabases(const CheckedProgram& program, std::ostream& out) {
     } else {
       out << "does not open, status " << database.GetStatus() << ", "
           << OneLine(database.GetErrorText()) << '\n';
+      unopened.push_back(Printable(entry->Name) +
+                         " does not open: " + OpenFailure(database.GetErrorText()));
     }
   }
+  return unopened;
 }
 
 // What the warm start would leave as it is and what the run would write:
@@ -164,7 +169,7 @@ void CheckCommand(const CheckOptions& options, std::ostream& out) {
       << "home folder: " << Utf8(program.HomeDir) << '\n'
       << "temporary folder: " << Utf8(program.TempDir) << '\n'
       << "database list: " << Described(program.DbIniPath) << '\n';
-  ReportDatabases(program, out);
+  const std::vector<std::string> unopened = ReportDatabases(program, out);
 
   DryRunHost host;
   std::string failure;
@@ -187,9 +192,10 @@ void CheckCommand(const CheckOptions& options, std::ostream& out) {
   }
   if (!host.WouldStart()) {
     out << "outcome: starts no program\n";
-    throw CommandError(
-        programName + " would start no program" +
-        (host.LastMessage().empty() ? std::string() : ": it would show " + host.LastMessage()));
+    std::string why =
+        host.LastMessage().empty() ? std::string() : ": it would show " + host.LastMessage();
+    for (const std::string& database : unopened) why += "; " + database;
+    throw CommandError(programName + " would start no program" + why);
   }
   out << "outcome: starts its program\n";
 }

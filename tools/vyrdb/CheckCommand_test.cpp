@@ -9,6 +9,7 @@
 #include "BootstrapHost.h"
 #include "CommandError.h"
 #include "Commands.h"
+#include "DatabaseAccess.h"
 #include "DemoInstallation.h"
 #include "FileHolder.h"
 #include "InstallationWriter.h"
@@ -137,17 +138,20 @@ TEST_F(CheckCommandTest, EachFailureOfTheLauncherIsTheMessageItWouldShow) {
     std::vector<std::pair<std::string, std::int32_t>> Databases;  // group 1 stores no programs
     std::string Message;
     std::string Pick;
+    std::string Unopened;  // what the one-line failure adds after the message
   };
   const std::string listed = "БД не найдены!!!" + HomeFile("");
   const Case cases[] = {
-      {"Start", {}, listed, "none"},
-      {"Vyr6", {}, listed, "none"},
+      {"Start", {}, listed, "none", ""},
+      {"Vyr6", {}, listed, "none", ""},
       {"Start",
        {{"KZ_VYR", 2}, {"MISSING", 0}},
        "Не нашли БД группы 1 (EN_VYR или KZ_VYR или RU_VYR)",
-       "none"},
-      {"Start", {{"RU_VYR", 1}}, "Lumb.Lumb.exe не найден!!!", "RU_VYR"},
-      {"Tavra6", {{"RU_VYR", 1}}, "Lumb.LoaderX.exe не найден!!!", "RU_VYR"},
+       "none",
+       "; MISSING does not open: " + FolderText(Program / "Db" / "MISSING") +
+           "MISSING.dbo: No such file or directory"},
+      {"Start", {{"RU_VYR", 1}}, "Lumb.Lumb.exe не найден!!!", "RU_VYR", ""},
+      {"Tavra6", {{"RU_VYR", 1}}, "Lumb.LoaderX.exe не найден!!!", "RU_VYR", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Role) + ": " + c.Message);
@@ -168,8 +172,28 @@ TEST_F(CheckCommandTest, EachFailureOfTheLauncherIsTheMessageItWouldShow) {
     EXPECT_REPORTS(report, "database it would pick: " + c.Pick);
     EXPECT_REPORTS(report, "outcome: starts no program");
     ASSERT_TRUE(failure);
-    EXPECT_EQ(*failure, std::string(c.Role) +
-                            " would start no program: it would show Ошибка!!!: " + c.Message);
+    EXPECT_EQ(*failure, std::string(c.Role) + " would start no program: it would show Ошибка!!!: " +
+                            c.Message + c.Unopened);
+  }
+}
+
+TEST(OpenFailureTest, NamesTheFileAndTheReasonOfAnErrorText) {
+  const struct {
+    std::u16string ErrorText;
+    std::string Shown;
+  } cases[] = {
+      {u"Error File /db/RU.dbo ( 13 )\nDb::open: Permission denied",
+       "/db/RU.dbo: Permission denied"},
+      {u"Error File /db/RU.dbt ( 22 )\nDb::open: Damaged database file: page size 0",
+       "/db/RU.dbt: Damaged database file: page size 0"},
+      {u"Error File /db/a ( b ).dbo ( -1001 )\nstd::bad_alloc", "/db/a ( b ).dbo: std::bad_alloc"},
+      {u"Error File /db/RU.dbo ( 2 )\n", "/db/RU.dbo: "},
+      {u"No such file\nat all", "No such file at all"},
+      {u"Error File without a code\nDb::open: x", "Error File without a code Db::open: x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Shown);
+    EXPECT_EQ(OpenFailure(c.ErrorText), c.Shown);
   }
 }
 
@@ -246,7 +270,9 @@ class FilesOnlyHost : public BootstrapHost {
  public:
   void ShowMessage(std::u16string_view, std::u16string_view) override {}
   void Beep(unsigned) override {}
-  void StartProgram(std::u16string_view, std::u16string_view) override {}
+  std::optional<std::u16string> StartProgram(std::u16string_view, std::u16string_view) override {
+    return std::nullopt;
+  }
 };
 
 TEST_F(CheckCommandTest, AWarmStartKeepsWhatTheLastRunExtractedUnlessItChanged) {

@@ -1,6 +1,10 @@
 // The commands of the admin tool as functions over parsed options. Each writes
 // its report to out and raises CommandError (one line) when it fails; nothing
-// is left half-written on disk. Single-threaded.
+// is left half-written on disk. The commands that write a database (create,
+// store, sign) do so through DatabaseUpdate: one writer at a time, the others
+// waiting (NoWait: refused), and readers see the old database or the new one.
+// notices, when given, is told that such a command waits for another writer.
+// Single-threaded.
 #pragma once
 
 #include <cstdint>
@@ -13,15 +17,18 @@ struct CreateOptions {
   std::string Database;  // DIR/NAME
   std::int32_t Group = 1;
   bool Force = false;  // replace an existing set
+  bool NoWait = false;
 };
-void CreateCommand(const CreateOptions& options, std::ostream& out);
+void CreateCommand(const CreateOptions& options, std::ostream& out,
+                   std::ostream* notices = nullptr);
 
 struct StoreOptions {
   std::string Database;
   std::vector<std::string> Files;
   std::string As;  // stored name for a single file; empty: the file's own name
+  bool NoWait = false;
 };
-void StoreCommand(const StoreOptions& options, std::ostream& out);
+void StoreCommand(const StoreOptions& options, std::ostream& out, std::ostream* notices = nullptr);
 
 struct ListOptions {
   std::string Database;
@@ -61,8 +68,9 @@ struct SignOptions {
   std::string Database;
   std::string KeyFile;
   std::optional<std::uint64_t> Sequence;  // none: one above the record found
+  bool NoWait = false;
 };
-void SignCommand(const SignOptions& options, std::ostream& out);
+void SignCommand(const SignOptions& options, std::ostream& out, std::ostream* notices = nullptr);
 
 struct VerifyOptions {
   std::string Database;

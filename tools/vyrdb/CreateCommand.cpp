@@ -1,9 +1,7 @@
 // vyrdb create: the three files of an installed database with a descriptor
 // record of the given group, in a folder made when missing. An existing set is
-// replaced only with --force, and then only once the new set has been made in
-// full beside it.
-#include <unistd.h>
-
+// replaced only with --force; the new set is written in full beside it and
+// renamed into place (DatabaseUpdate).
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -11,9 +9,8 @@
 
 #include "CommandError.h"
 #include "Commands.h"
-#include "DatabaseAccess.h"
 #include "DatabaseName.h"
-#include "StorageWriter.h"
+#include "DatabaseUpdate.h"
 #include "Text.h"
 
 namespace fs = std::filesystem;
@@ -22,49 +19,22 @@ namespace {
 
 constexpr const char16_t* kExtensions[] = {u".dbo", u".dbt", u".dbi"};
 
-fs::path FileOf(const DatabaseName& database, const std::u16string& name, const char16_t* ext) {
-  return platform::ToPath(database.Folder + name + ext);
+fs::path FileOf(const DatabaseName& database, const char16_t* ext) {
+  return platform::ToPath(database.Folder + database.Name + ext);
 }
 
-bool AnyFileExists(const DatabaseName& database) {
+// Refuses a set that exists unless it may be replaced, and one that a folder
+// stands in for.
+void CheckExisting(const DatabaseName& database, bool force) {
+  if (!AnyDatabaseFileExists(database)) return;
+  if (!force) {
+    throw CommandError(platform::ToUtf8(DatabasePath(database)) +
+                       " exists already (one of its .dbo, .dbt, .dbi files); --force replaces it");
+  }
   for (const char16_t* ext : kExtensions) {
     std::error_code ignored;
-    if (fs::exists(fs::symlink_status(FileOf(database, database.Name, ext), ignored))) return true;
-  }
-  return false;
-}
-
-void Create(const DatabaseName& database, const std::u16string& name, std::int32_t group) {
-  std::u16string errorText;
-  if (CreateInstalledDatabase(database.Folder, name, group, errorText) != 0) {
-    throw CommandError("cannot create " + platform::ToUtf8(DatabasePath(database)) + ": " +
-                       OneLine(errorText));
-  }
-}
-
-// Makes the new set under a temporary name in the same folder, then renames
-// its files over the old ones, so a failure leaves the old set as it was.
-void Replace(const DatabaseName& database, std::int32_t group) {
-  for (const char16_t* ext : kExtensions) {
-    std::error_code ignored;
-    if (fs::is_directory(FileOf(database, database.Name, ext), ignored)) {
-      throw CommandError("cannot replace " + FileOf(database, database.Name, ext).string() +
-                         ": it is a folder");
-    }
-  }
-  const std::u16string temporaryName =
-      u"." + database.Name + u".vyrdb-new-" + platform::FromUtf8(std::to_string(getpid()));
-  Create(database, temporaryName, group);
-  for (const char16_t* ext : kExtensions) {
-    std::error_code error;
-    fs::rename(FileOf(database, temporaryName, ext), FileOf(database, database.Name, ext), error);
-    if (error) {
-      for (const char16_t* made : kExtensions) {
-        std::error_code ignored;
-        fs::remove(FileOf(database, temporaryName, made), ignored);
-      }
-      throw CommandError("cannot replace " + FileOf(database, database.Name, ext).string() + ": " +
-                         error.message());
+    if (fs::is_directory(FileOf(database, ext), ignored)) {
+      throw CommandError("cannot replace " + FileOf(database, ext).string() + ": it is a folder");
     }
   }
 }
@@ -89,32 +59,31 @@ std::vector<fs::path> MakeMissingFolders(const DatabaseName& database) {
   return made;
 }
 
-void RemoveFolders(const std::vector<fs::path>& folders) {
-  for (const fs::path& folder : folders) {
-    std::error_code ignored;
-    fs::remove(folder, ignored);
-  }
+// Takes away the folders a failed create made, with the lock file it left in
+// the deepest.
+void RemoveFolders(const DatabaseName& database, const std::vector<fs::path>& folders) {
+  if (folders.empty()) return;
+  std::error_code ignored;
+  fs::remove(platform::ToPath(LockFilePath(database)), ignored);
+  for (const fs::path& folder : folders) fs::remove(folder, ignored);
 }
 
 }  // namespace
 
-void CreateCommand(const CreateOptions& options, std::ostream& out) {
+void CreateCommand(const CreateOptions& options, std::ostream& out, std::ostream* notices) {
   const DatabaseName database = ParseDatabaseName(options.Database);
-  if (!AnyFileExists(database)) {
-    const std::vector<fs::path> made = MakeMissingFolders(database);
-    try {
-      Create(database, database.Name, options.Group);
-    } catch (const CommandError&) {
-      RemoveFolders(made);
-      throw;
-    }
-    if (!made.empty()) out << "created the folder " << made.front().string() << '\n';
-  } else if (options.Force) {
-    Replace(database, options.Group);
-  } else {
-    throw CommandError(platform::ToUtf8(DatabasePath(database)) +
-                       " exists already (one of its .dbo, .dbt, .dbi files); --force replaces it");
+  CheckExisting(database, options.Force);
+  const std::vector<fs::path> made = MakeMissingFolders(database);
+  try {
+    DatabaseUpdate update(database, !options.NoWait, notices);
+    CheckExisting(database, options.Force);  // again: another writer may have been first
+    update.WriteNewSet(options.Group);
+    update.Commit(options.Force);
+  } catch (const CommandError&) {
+    RemoveFolders(database, made);
+    throw;
   }
+  if (!made.empty()) out << "created the folder " << made.front().string() << '\n';
   out << "created " << platform::ToUtf8(DatabasePath(database)) << " (group " << options.Group
       << ")\n";
 }

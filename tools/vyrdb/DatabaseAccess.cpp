@@ -22,6 +22,24 @@ std::string OneLine(std::u16string_view text) {
   return line;
 }
 
+std::string OpenFailure(std::u16string_view errorText) {
+  constexpr std::u16string_view kHead = u"Error File ";
+  const std::size_t lineEnd = errorText.find(u'\n');
+  const std::u16string_view first = errorText.substr(0, lineEnd);
+  const std::size_t codeAt = first.rfind(u" ( ");
+  if (lineEnd == std::u16string_view::npos || !first.starts_with(kHead) ||
+      codeAt == std::u16string_view::npos || codeAt < kHead.size()) {
+    return OneLine(errorText);
+  }
+  std::u16string_view reason = errorText.substr(lineEnd + 1);
+  const std::size_t call = reason.find(u": ");
+  if (call != std::u16string_view::npos &&
+      reason.substr(0, call).find(u"::") != std::u16string_view::npos) {
+    reason.remove_prefix(call + 2);
+  }
+  return Printable(first.substr(kHead.size(), codeAt - kHead.size())) + ": " + OneLine(reason);
+}
+
 std::string Printable(std::u16string_view text) {
   std::u16string shown(text);
   for (char16_t& unit : shown) {

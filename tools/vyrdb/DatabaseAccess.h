@@ -17,6 +17,11 @@ std::unique_ptr<TDbClass> OpenDatabase(const DatabaseName& database, bool writab
 // The text as UTF-8 with its lines joined by a blank.
 std::string OneLine(std::u16string_view text);
 
+// Why a set did not open, from its error text ("Error File <file> ( <n> )", a
+// line feed, the library call and the reason): "<file>: <reason>". A text of
+// another form is given whole, as OneLine.
+std::string OpenFailure(std::u16string_view errorText);
+
 // A name read from a database as UTF-8 fit for a terminal: control characters
 // (which other writers may have stored) become "?".
 std::string Printable(std::u16string_view text);

@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <sstream>
 
 #include "CommandError.h"
@@ -12,6 +11,7 @@
 #include "Dbclass.h"
 #include "DescriptorRecord.h"
 #include "Docfile.h"
+#include "MemoryStream.h"
 #include "PlatformError.h"
 #include "ProgressBar.h"
 #include "StorageWriter.h"
@@ -22,21 +22,11 @@
 
 namespace fs = std::filesystem;
 using vyrdbtest::ReadBytes;
+using vyrdbtest::SampleBytes;
 using vyrdbtest::SnapshotTree;
 using vyrdbtest::WriteBytes;
 
 namespace {
-
-// Bytes that compress somewhat, like programs: runs and noise.
-std::vector<std::uint8_t> SampleBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::vector<std::uint8_t> bytes(size);
-  for (std::size_t i = 0; i < size; ++i) {
-    bytes[i] =
-        (i / 64) % 3 == 0 ? static_cast<std::uint8_t>(i) : static_cast<std::uint8_t>(random());
-  }
-  return bytes;
-}
 
 class DatabaseCommandsTest : public ::testing::Test {
  protected:
@@ -117,6 +107,40 @@ TEST_F(DatabaseCommandsTest, StoringAgainReplacesTheOlderVersionWholeWithNoStale
   EXPECT_EQ(records.Chunks.size(), 1u);
   ExtractCommand({Db(), "Lumb.Lumb.exe", File("out.exe")}, Out, nullptr);
   EXPECT_EQ(ReadBytes(File("out.exe")), std::vector<std::uint8_t>{42});
+}
+
+// A store while a reader has the set open. Linux replaces the document file
+// under the reader, which goes on with the old database, and a reader
+// opening afterwards gets the new one. Windows does not replace a file that
+// is open: the store fails after a while and the old database stays. Either
+// way no file of the store is left.
+TEST_F(DatabaseCommandsTest, AStoreWhileAReaderHasTheSetOpenLeavesTheReaderTheOldDatabase) {
+  const std::vector<std::uint8_t> old = SampleBytes(70000, 1);
+  const std::vector<std::uint8_t> replacement = SampleBytes(40000, 2);
+  StoreCommand({Db(), {Put("Lumb.Lumx.exe", old)}, ""}, Out);
+  const auto read = [](TDbClass& database) {
+    platform::MemoryStream stream;
+    EXPECT_EQ(database.ReadFile(stream, u"lumb.lumx.exe", 0), 0);
+    return std::vector<std::uint8_t>(stream.Data().begin(), stream.Data().end());
+  };
+  TDbClass reader(Dir.Folder(), u"RU_VYR", false);
+  ASSERT_EQ(reader.GetStatus(), 0);
+
+  const std::string file = Put("Lumb.Lumx.exe", replacement);
+#ifdef _WIN32
+  EXPECT_THROW(StoreCommand({Db(), {file}, ""}, Out), CommandError);
+  const std::vector<std::uint8_t>& afterwards = old;
+#else
+  StoreCommand({Db(), {file}, ""}, Out);
+  const std::vector<std::uint8_t>& afterwards = replacement;
+#endif
+
+  EXPECT_EQ(read(reader), old);
+  TDbClass later(Dir.Folder(), u"RU_VYR", false);
+  EXPECT_EQ(read(later), afterwards);
+  for (const auto& entry : fs::directory_iterator(Dir.Path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".vyrdb-new-"), std::string::npos);
+  }
 }
 
 TEST_F(DatabaseCommandsTest, StoredNamesAreLoweredAndBadOnesRefusedBeforeAnythingIsStored) {

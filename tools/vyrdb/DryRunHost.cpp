@@ -8,6 +8,7 @@
 #include "Counted.h"
 #include "DatabaseAccess.h"
 #include "Dbclass.h"
+#include "Environment.h"
 #include "Files.h"
 #include "MemoryStream.h"
 #include "Optionsdb.h"
@@ -119,11 +120,13 @@ void DryRunHost::Beep(unsigned type) {
   Record(type == kBeepError ? "would beep (error sound)" : "would beep (default sound)");
 }
 
-void DryRunHost::StartProgram(std::u16string_view file, std::u16string_view parameters) {
+std::optional<std::u16string> DryRunHost::StartProgram(std::u16string_view file,
+                                                       std::u16string_view parameters) {
   Started = true;
   Record("would start " + Utf8(file) +
          (parameters.empty() ? " without parameters"
                              : " with parameters \"" + Utf8(parameters) + "\""));
+  return std::nullopt;  // whether the system would start it shows only when it is started
 }
 
 void DryRunHost::FileChecked(std::u16string_view path, FileFinding finding,
@@ -186,6 +189,12 @@ bool DryRunHost::ForceTempFolder(std::u16string_view path) {
   std::error_code error;
   if (fs::is_symlink(fs::symlink_status(folder, error))) {
     Record("would refuse the temporary folder " + Utf8(path) + ": it is a symlink");
+    return false;
+  }
+  const std::u16string own = platform::UserPrivateTmpFolder();
+  if (!own.empty() && key.starts_with(PathKey(own) + "/") && platform::IsUnsafeTempFolder(own)) {
+    Record("would refuse the temporary folder " + Utf8(path) + ": it lies in " + Utf8(own) +
+           ", which is a symlink or belongs to another user");
     return false;
   }
   if (platform::IsUnsafeTempFolder(path)) {  // not a symlink: another user's folder

@@ -35,7 +35,8 @@ class DryRunHost : public BootstrapHost {
 
   void ShowMessage(std::u16string_view title, std::u16string_view text) override;
   void Beep(unsigned type) override;
-  void StartProgram(std::u16string_view file, std::u16string_view parameters) override;
+  std::optional<std::u16string> StartProgram(std::u16string_view file,
+                                             std::u16string_view parameters) override;
 
   bool FolderExists(std::u16string_view path) override;
   bool ForceFolders(std::u16string_view path) override;

@@ -6,6 +6,9 @@
 
 #include "FileHolder.h"
 #include "MemoryStream.h"
+#ifndef _WIN32
+#include "OtherUser.h"
+#endif
 #include "PlatformError.h"
 #include "TempDir.h"
 #include "Text.h"
@@ -64,6 +67,23 @@ TEST_F(DryRunHostTest, FoldersThatCannotBeMadeAreReportedAsTheRealRunWouldMeetTh
 #endif
   EXPECT_EQ(Host.Events(), expected);
 }
+
+#ifndef _WIN32  // the user's own folder under /tmp is Linux's
+TEST_F(DryRunHostTest, ATemporaryFolderInAPlantedOwnTmpFolderIsRefused) {
+  if (const std::string why = WhyUsersCannotBeSwitched(); !why.empty()) GTEST_SKIP() << why;
+  const UnusedUserTmpFolder unused;
+  ASSERT_EQ(unused.WhyNotUsable(), "");
+  fs::create_directory_symlink(Dir.Path(), unused.Folder);
+  const std::string temp = (unused.Folder / "Vyr6").string() + "/";
+  EXPECT_TRUE(HoldsAsUser(unused.Ids, [&] {
+    return !Host.ForceTempFolder(platform::FromUtf8(temp)) &&
+           Host.Events() == std::vector<std::string>{"would refuse the temporary folder " + temp +
+                                                     ": it lies in " + unused.Folder.string() +
+                                                     ", which is a symlink or belongs to another "
+                                                     "user"};
+  }));
+}
+#endif
 
 TEST_F(DryRunHostTest, DeletedAndWrittenFilesAnswerAsAfterTheRealRun) {
   vyrdbtest::WriteBytes(Dir.Path() / "old.exe", {1, 2, 3});

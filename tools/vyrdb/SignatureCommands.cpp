@@ -9,6 +9,7 @@
 #include "CommandError.h"
 #include "Commands.h"
 #include "DatabaseAccess.h"
+#include "DatabaseUpdate.h"
 #include "Dbclass.h"
 #include "Files.h"
 #include "SecretKeyFile.h"
@@ -66,10 +67,13 @@ void KeygenCommand(const KeygenOptions& options, std::ostream& out) {
   out << ToBase64(seed.Public()) << '\n';
 }
 
-void SignCommand(const SignOptions& options, std::ostream& out) {
+void SignCommand(const SignOptions& options, std::ostream& out, std::ostream* notices) {
   const SecretSeed seed = ReadSecretKeyFile(platform::FromUtf8(options.KeyFile));
   const DatabaseName database = ParseDatabaseName(options.Database);
-  const auto opened = OpenDatabase(database, true);
+  OpenDatabase(database, false);  // the set opens before it is locked
+  DatabaseUpdate update(database, !options.NoWait, notices);
+  // Read again under the lock: a writer that held it may have changed the set.
+  auto opened = OpenDatabase(database, false);
 
   SignatureRecord record;
   record.Database = database.Name;
@@ -92,11 +96,13 @@ void SignCommand(const SignOptions& options, std::ostream& out) {
   } catch (const std::invalid_argument& error) {
     throw CommandError(std::string("cannot sign ") + Shown(database) + ": " + error.what());
   }
-  TDocFile& document = *opened->GetDocFile();
+  opened.reset();
+  TDocFile& document = update.CopyDocumentFile();
   if (StoreFile(document, kSignatureRecordName, bytes) != 0) {
     throw CommandError("cannot store the signature record in " + Shown(database) + ": " +
                        OneLine(document.GetErrorText()));
   }
+  update.Commit(true);
   out << "signed " << record.Files.size() << " stored files of " << Shown(database) << ", sequence "
       << record.Sequence << ", public key " << ToBase64(seed.Public()) << '\n';
 }

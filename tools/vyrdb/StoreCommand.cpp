@@ -1,6 +1,7 @@
 // vyrdb store: files stored under their lower-cased names, each replacing an
 // older version of that name whole. Every name and every file is checked and
-// read before the database is touched.
+// read before the database is touched; then all of them go into a copy of the
+// document file that replaces it in one step (DatabaseUpdate).
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "Commands.h"
 #include "Counted.h"
 #include "DatabaseAccess.h"
+#include "DatabaseUpdate.h"
 #include "Dbclass.h"
 #include "Files.h"
 #include "RecordKey.h"
@@ -50,7 +52,7 @@ std::uint64_t ChunkCount(std::uint64_t size) {
 
 }  // namespace
 
-void StoreCommand(const StoreOptions& options, std::ostream& out) {
+void StoreCommand(const StoreOptions& options, std::ostream& out, std::ostream* notices) {
   const DatabaseName database = ParseDatabaseName(options.Database);
   if (!options.As.empty() && options.Files.size() != 1) {
     throw CommandError("--as names a single file, but " + std::to_string(options.Files.size()) +
@@ -61,13 +63,17 @@ void StoreCommand(const StoreOptions& options, std::ostream& out) {
     files.push_back({StoredNameFor(options, file), ReadWholeFile(file)});
   }
 
-  const auto opened = OpenDatabase(database, true);
-  TDocFile& document = *opened->GetDocFile();
+  OpenDatabase(database, false);  // the set opens, as the programs open it, before it is locked
+  DatabaseUpdate update(database, !options.NoWait, notices);
+  TDocFile& document = update.CopyDocumentFile();
   for (const FileToStore& file : files) {
     if (StoreFile(document, file.StoredName, file.Bytes) != 0) {
       throw CommandError("cannot store " + platform::ToUtf8(file.StoredName) + ": " +
                          OneLine(document.GetErrorText()));
     }
+  }
+  update.Commit(true);
+  for (const FileToStore& file : files) {
     out << "stored " << platform::ToUtf8(file.StoredName) << " ("
         << Counted(file.Bytes.size(), "byte", "bytes") << ", "
         << Counted(ChunkCount(file.Bytes.size()), "chunk", "chunks") << ")\n";

@@ -12,6 +12,8 @@ namespace {
 
 constexpr const char* kDatabaseHelp =
     "installed database: its path without extension (DIR/NAME for DIR/NAME.dbo, .dbt, .dbi)";
+constexpr const char* kNoWaitHelp =
+    "fail at once when another vyrdb is writing the database, instead of waiting for it";
 
 // Every failure is one line on standard error.
 void ReportFailure(std::ostream& err, std::string message) {
@@ -48,6 +50,7 @@ int RunVyrdb(int argc, const char* const* argv, std::ostream& out, std::ostream&
   create->add_option("--group", options.Create.Group, "database group (1 supplies the programs)")
       ->required();
   create->add_flag("--force", options.Create.Force, "replace an existing database of that name");
+  create->add_flag("--no-wait", options.Create.NoWait, kNoWaitHelp);
 
   CLI::App* store = app.add_subcommand(
       "store", "Stores files under their lower-cased names, replacing older versions whole.");
@@ -55,6 +58,7 @@ int RunVyrdb(int argc, const char* const* argv, std::ostream& out, std::ostream&
   store->add_option("FILE", options.Store.Files, "files to store")->required();
   store->add_option("--as", options.Store.As,
                     "stored name for a single FILE (at most 31 units, a plain file name)");
+  store->add_flag("--no-wait", options.Store.NoWait, kNoWaitHelp);
 
   CLI::App* list = app.add_subcommand(
       "list",
@@ -109,6 +113,7 @@ int RunVyrdb(int argc, const char* const* argv, std::ostream& out, std::ostream&
   sign->add_option("--key", options.Sign.KeyFile, "the secret key file made by keygen")->required();
   sign->add_option("--sequence", options.Sign.Sequence,
                    "the sequence number to sign with (default: one above the one stored)");
+  sign->add_flag("--no-wait", options.Sign.NoWait, kNoWaitHelp);
 
   CLI::App* verify = app.add_subcommand(
       "verify",
@@ -127,14 +132,14 @@ int RunVyrdb(int argc, const char* const* argv, std::ostream& out, std::ostream&
   }
 
   try {
-    if (create->parsed()) CreateCommand(options.Create, out);
-    if (store->parsed()) StoreCommand(options.Store, out);
+    if (create->parsed()) CreateCommand(options.Create, out, &err);
+    if (store->parsed()) StoreCommand(options.Store, out, &err);
     if (list->parsed()) ListCommand(options.List, out);
     if (extract->parsed()) ExtractCommand(options.Extract, out, progress);
     if (info->parsed()) InfoCommand(options.Info, out);
     if (check->parsed()) CheckCommand(options.Check, out);
     if (keygen->parsed()) KeygenCommand(options.Keygen, out);
-    if (sign->parsed()) SignCommand(options.Sign, out);
+    if (sign->parsed()) SignCommand(options.Sign, out, &err);
     if (verify->parsed()) VerifyCommand(options.Verify, out);
   } catch (const std::exception& error) {
     out.flush();

@@ -1,12 +1,14 @@
 // Helpers for the admin tool's tests: a snapshot of a folder tree (to prove
-// that nothing was written) and reading or writing whole files. Header-only,
-// used by the tests alone.
+// that nothing was written), reading or writing whole files, and bytes that
+// compress like programs. Header-only, used by the tests alone.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,17 @@ inline void WriteBytes(const std::filesystem::path& path, const std::vector<std:
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
+}
+
+// Bytes that compress somewhat, like programs: runs and noise.
+inline std::vector<std::uint8_t> SampleBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] =
+        (i / 64) % 3 == 0 ? static_cast<std::uint8_t>(i) : static_cast<std::uint8_t>(random());
+  }
+  return bytes;
 }
 
 // Every entry below root with its kind, bytes and modification time.

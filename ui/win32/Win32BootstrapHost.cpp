@@ -13,8 +13,9 @@ void Win32BootstrapHost::Beep(unsigned type) {
   MessageBeep(type);
 }
 
-void Win32BootstrapHost::StartProgram(std::u16string_view file, std::u16string_view parameters) {
-  platform::StartProgram(file, parameters);
+std::optional<std::u16string> Win32BootstrapHost::StartProgram(std::u16string_view file,
+                                                               std::u16string_view parameters) {
+  return platform::StartProgram(file, parameters);
 }
 
 }  // namespace ui::win32

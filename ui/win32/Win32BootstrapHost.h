@@ -17,7 +17,8 @@ class Win32BootstrapHost : public BootstrapHost {
 
   void ShowMessage(std::u16string_view title, std::u16string_view text) override;
   void Beep(unsigned type) override;
-  void StartProgram(std::u16string_view file, std::u16string_view parameters) override;
+  std::optional<std::u16string> StartProgram(std::u16string_view file,
+                                             std::u16string_view parameters) override;
 
  private:
   HWND Owner;

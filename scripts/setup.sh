@@ -13,6 +13,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libxxhash-dev libsodium-dev
   dpkg-dev file help2man man-db lintian desktop-file-utils
+  libfuse3-dev fuse3
 )
 if [ "${1:-}" = windows ]; then
   packages+=(g++-mingw-w64-x86-64-posix wine64 nsis dpkg-dev autoconf automake libtool imagemagick fonts-liberation2)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "BtreeFileCheck.h"
+#include "ReadAhead.h"
 #include "Text.h"
 
 namespace {
@@ -57,6 +58,7 @@ std::optional<std::u16string> FromAnsi(std::string_view source, unsigned codePag
 
 TBdbEnvl::TBdbEnvl(std::optional<std::u16string> fileName, std::uint32_t openFlags)
     : FileName(std::move(fileName)) {
+  FileReadAhead::PrepareLibrary();
   std::optional<std::string> narrowName;
   if (FileName) {
     narrowName = ToAnsi(*FileName, 0);
@@ -97,6 +99,7 @@ TBdbEnvl::TBdbEnvl(std::optional<std::u16string> fileName, std::uint32_t openFla
 
 TBdbEnvl::~TBdbEnvl() {
   Status = 0;
+  ReadAhead.reset();
   if (!Database) return;
   Guarded([&] {
     if (Cursor) {
@@ -159,6 +162,13 @@ void TBdbEnvl::Flush() {
   } catch (const std::exception& e) {
     TakeException(e.what(), kStatusStdException);
   }
+}
+
+void TBdbEnvl::ReadAheadInOrder() {
+  if (!Cursor || ReadAhead) return;
+  int fd = -1;
+  Guarded([&] { Database->fd(&fd); });
+  if (fd >= 0 && FileReadAhead::IsWorthIt(fd)) ReadAhead = std::make_unique<FileReadAhead>(fd);
 }
 
 bool TBdbEnvl::KeysEqual(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {

@@ -15,6 +15,7 @@
 class Db;
 class Dbc;
 class Dbt;
+class FileReadAhead;
 
 // Status codes of the handle besides the library's own.
 inline constexpr std::int32_t kStatusNotFound = -30988;     // no record with that key
@@ -73,6 +74,11 @@ class TBdbEnvl {
 
   // Db::sync; a failure is only recorded in Status.
   void Flush();
+
+  // From now on the file's pages are read ahead in large reads while they are
+  // read in order (FileReadAhead): for the records of stored files, read one
+  // after the other. Nothing on a handle that did not open.
+  void ReadAheadInOrder();
 
   // True when both keys have the same length and the same bytes.
   static bool KeysEqual(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
@@ -133,6 +139,7 @@ class TBdbEnvl {
 
   Dbc* Cursor = nullptr;
   std::unique_ptr<Db> Database;
+  std::unique_ptr<FileReadAhead> ReadAhead;  // goes before the file closes
   std::int32_t Status = 0;
   std::u16string ExceptionText;
   std::u16string ErrorText;

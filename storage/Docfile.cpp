@@ -126,6 +126,7 @@ std::int32_t TDocFile::ReadStoredRecords(std::u16string_view name, std::int32_t 
                                          StoredRecords& records) {
   records.Chunks.clear();
   records.Before = SaveOutcome();
+  ReadAheadInOrder();
   if (StartStoredFile(name, id)) {
     for (;;) {
       std::vector<std::uint8_t> record;

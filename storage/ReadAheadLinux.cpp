@@ -1,0 +1,295 @@
+// FileReadAhead on Linux: the library's page reads (its pread, which it lets
+// a program replace) of a file with a read-ahead are served from extents of
+// the file read on a thread of the object's own. A page read right after one
+// of the last few runs of pages continues that run: the extents ahead of it
+// are read, as large as the run is long, up to kMostAhead bytes; a page read
+// elsewhere is read alone and may start a run (the records of a stored file
+// lie in one run, their Btree leaves in another). An extent read stays until
+// a byte budget pushes the least recently used out, never before it was used,
+// so a page asked for again is not fetched again.
+#include <db.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "ReadAhead.h"
+
+namespace {
+
+constexpr std::uint64_t kFirstRead = 256 << 10;  // a run's first read ahead
+constexpr std::uint64_t kLargestRead = 1 << 20;  // one read, the most a share client sends
+// In flight ahead of the page asked for: enough to keep the link busy while
+// the stored file read before is decoded.
+constexpr std::uint64_t kMostAhead = 16 << 20;
+constexpr std::uint64_t kKept = 8 << 20;  // read and used, kept for pages asked again
+constexpr std::size_t kRuns = 4;          // runs of pages followed at once
+
+}  // namespace
+
+struct FileReadAhead::State {
+  struct Extent {
+    std::uint64_t Length = 0;
+    bool Ready = false;
+    bool Failed = false;
+    std::vector<std::uint8_t> Bytes;  // shorter than Length at the end of the file
+    std::uint64_t LastUse = 0;
+  };
+
+  int Fd;
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::map<std::uint64_t, Extent> Extents;  // by offset, never overlapping
+  std::vector<std::uint64_t> Queue;         // offsets of extents to read, in order
+  bool Stopping = false;
+  struct Run {
+    std::uint64_t End = ~std::uint64_t{0};  // just after its last page
+    std::uint64_t NextRead = kFirstRead;    // the size of its next read ahead
+    std::uint64_t LastUse = 0;
+  };
+  std::array<Run, kRuns> Runs;
+  std::uint64_t Uses = 0;
+  std::uint64_t ReadyBytes = 0;  // of the extents read
+  std::thread Reader;
+
+  explicit State(int fd) : Fd(fd) {}
+
+  // The extent holding offset; Extents.end() when none does.
+  std::map<std::uint64_t, Extent>::iterator Holding(std::uint64_t offset) {
+    auto it = Extents.upper_bound(offset);
+    if (it == Extents.begin()) return Extents.end();
+    --it;
+    return offset < it->first + it->second.Length ? it : Extents.end();
+  }
+
+  // Asks for the extents that continue the run from `from` up to `ahead`
+  // bytes, around those already there.
+  void ReadAheadFrom(std::uint64_t from, std::uint64_t ahead) {
+    const std::uint64_t until = from + ahead;
+    for (std::uint64_t offset = from; offset < until;) {
+      const auto held = Holding(offset);
+      if (held != Extents.end()) {
+        offset = held->first + held->second.Length;
+        continue;
+      }
+      const auto next = Extents.upper_bound(offset);
+      std::uint64_t length = std::min(until - offset, kLargestRead);
+      if (next != Extents.end()) length = std::min(length, next->first - offset);
+      Extents[offset].Length = length;
+      Queue.push_back(offset);
+      offset += length;
+    }
+    if (!Reader.joinable()) Reader = std::thread([this] { ReadQueued(); });
+    Changed.notify_all();
+  }
+
+  // The reading thread: each extent asked for, in order.
+  void ReadQueued() {
+    std::unique_lock<std::mutex> guard(Lock);
+    for (;;) {
+      Changed.wait(guard, [this] { return Stopping || !Queue.empty(); });
+      if (Stopping) return;
+      const std::uint64_t offset = Queue.front();
+      Queue.erase(Queue.begin());
+      const std::uint64_t length = Extents.at(offset).Length;
+      guard.unlock();
+      std::vector<std::uint8_t> bytes(length);
+      std::uint64_t got = 0;
+      bool failed = false;
+      while (got < length) {
+        const ssize_t read =
+            pread(Fd, bytes.data() + got, length - got, static_cast<off_t>(offset + got));
+        if (read < 0 && errno == EINTR) continue;
+        if (read <= 0) {
+          failed = read < 0;
+          break;
+        }
+        got += static_cast<std::uint64_t>(read);
+      }
+      bytes.resize(got);
+      guard.lock();
+      Extent& extent = Extents.at(offset);
+      Fill(extent, std::move(bytes), failed);
+      Changed.notify_all();
+    }
+  }
+
+  void Fill(Extent& extent, std::vector<std::uint8_t> bytes, bool failed) {
+    ReadyBytes += bytes.size();
+    extent.Bytes = std::move(bytes);
+    extent.Failed = failed;
+    extent.Ready = true;
+  }
+
+  void Drop(std::map<std::uint64_t, Extent>::iterator extent) {
+    ReadyBytes -= extent->second.Bytes.size();
+    Extents.erase(extent);
+  }
+
+  // Drops the least recently used extents while more than the budget is kept;
+  // one read ahead and not used yet stays.
+  void KeepWithinBudget() {
+    while (ReadyBytes > kKept + kMostAhead) {
+      auto oldest = Extents.end();
+      for (auto it = Extents.begin(); it != Extents.end(); ++it) {
+        if (it->second.Ready && it->second.LastUse != 0 &&
+            (oldest == Extents.end() || it->second.LastUse < oldest->second.LastUse)) {
+          oldest = it;
+        }
+      }
+      if (oldest == Extents.end()) return;
+      Drop(oldest);
+    }
+  }
+
+  // The run the read at offset continues, or a new one in place of the run
+  // used least recently; continues: whether it continued one.
+  Run& RunAt(std::uint64_t offset, bool& continues) {
+    Run* oldest = &Runs[0];
+    for (Run& run : Runs) {
+      if (run.End == offset) {
+        continues = true;
+        run.NextRead = std::min(run.NextRead * 2, kMostAhead);
+        return run;
+      }
+      if (run.LastUse < oldest->LastUse) oldest = &run;
+    }
+    continues = false;
+    *oldest = Run();
+    return *oldest;
+  }
+
+  // A read of the library: from the extents, reading what no extent holds.
+  ssize_t Serve(std::uint8_t* buffer, std::size_t size, std::uint64_t offset) {
+    std::unique_lock<std::mutex> guard(Lock);
+    bool continuesRun = false;
+    Run& run = RunAt(offset, continuesRun);
+    run.End = offset + size;
+    run.LastUse = ++Uses;
+    std::size_t done = 0;
+    while (done < size) {
+      const std::uint64_t at = offset + done;
+      auto held = Holding(at);
+      if (held == Extents.end()) {
+        if (continuesRun) {
+          ReadAheadFrom(at, run.NextRead);
+          continue;
+        }
+        held = ReadAlone(guard, at, size - done);
+      }
+      Changed.wait(guard, [&] { return held->second.Ready; });
+      Extent& extent = held->second;
+      if (extent.Failed) {
+        // Read again by the library's own call, which reports its error.
+        Drop(held);
+        guard.unlock();
+        const ssize_t read =
+            pread(Fd, buffer + done, size - done, static_cast<off_t>(offset + done));
+        return read < 0 ? (done > 0 ? static_cast<ssize_t>(done) : -1)
+                        : static_cast<ssize_t>(done) + read;
+      }
+      extent.LastUse = ++Uses;
+      const std::uint64_t inside = at - held->first;
+      if (inside >= extent.Bytes.size()) break;  // the end of the file
+      const std::size_t count = static_cast<std::size_t>(
+          std::min<std::uint64_t>(size - done, extent.Bytes.size() - inside));
+      std::memcpy(buffer + done, extent.Bytes.data() + inside, count);
+      done += count;
+    }
+    if (continuesRun) ReadAheadFrom(run.End, run.NextRead);
+    KeepWithinBudget();
+    return static_cast<ssize_t>(done);
+  }
+
+  // Reads length bytes at offset now, up to the next extent, into an extent
+  // of their own.
+  std::map<std::uint64_t, Extent>::iterator ReadAlone(std::unique_lock<std::mutex>& guard,
+                                                      std::uint64_t offset, std::uint64_t length) {
+    const auto next = Extents.upper_bound(offset);
+    if (next != Extents.end()) length = std::min(length, next->first - offset);
+    Extents[offset].Length = length;
+    guard.unlock();
+    std::vector<std::uint8_t> bytes(length);
+    const ssize_t read = pread(Fd, bytes.data(), length, static_cast<off_t>(offset));
+    guard.lock();
+    bytes.resize(read < 0 ? 0 : static_cast<std::size_t>(read));
+    Fill(Extents.at(offset), std::move(bytes), read < 0);
+    return Extents.find(offset);
+  }
+};
+
+namespace {
+
+// The files with a read-ahead, by descriptor.
+std::mutex gRegistryLock;
+std::unordered_map<int, FileReadAhead::State*> gRegistry;
+
+ssize_t LibraryRead(int fd, void* buffer, size_t size, off_t offset) {
+  FileReadAhead::State* state = nullptr;
+  {
+    const std::lock_guard<std::mutex> guard(gRegistryLock);
+    const auto it = gRegistry.find(fd);
+    if (it != gRegistry.end()) state = it->second;
+  }
+  if (state == nullptr || offset < 0) return pread(fd, buffer, size, offset);
+  return state->Serve(static_cast<std::uint8_t*>(buffer), size, static_cast<std::uint64_t>(offset));
+}
+
+// File systems whose every read crosses a network: NFS, SMB and CIFS, FUSE
+// (sshfs, the share simulator), 9P, Ceph. Local files the kernel reads ahead.
+bool IsOnNetwork(int fd) {
+  constexpr long kSmb2 = static_cast<long>(0xFE534D42);
+  constexpr long kCifs = static_cast<long>(0xFF534D42);
+  constexpr long kFuse = 0x65735546;
+  constexpr long kNinePee = 0x01021997;
+  constexpr long kCeph = 0x00C36400;
+  struct statfs info {};
+  if (fstatfs(fd, &info) != 0) return false;
+  const long type = static_cast<long>(info.f_type);
+  return type == NFS_SUPER_MAGIC || type == SMB_SUPER_MAGIC || type == kSmb2 || type == kCifs ||
+         type == kFuse || type == kNinePee || type == kCeph;
+}
+
+bool gEveryFile = false;
+
+}  // namespace
+
+bool FileReadAhead::IsWorthIt(int fd) {
+  return gEveryFile || IsOnNetwork(fd);
+}
+
+void FileReadAhead::ForEveryFile(bool every) {
+  gEveryFile = every;
+}
+
+void FileReadAhead::PrepareLibrary() {
+  static std::once_flag installed;
+  std::call_once(installed, [] { db_env_set_func_pread(LibraryRead); });
+}
+
+FileReadAhead::FileReadAhead(int fd) : Shared(std::make_unique<State>(fd)) {
+  const std::lock_guard<std::mutex> guard(gRegistryLock);
+  gRegistry[fd] = Shared.get();
+}
+
+FileReadAhead::~FileReadAhead() {
+  {
+    const std::lock_guard<std::mutex> guard(gRegistryLock);
+    gRegistry.erase(Shared->Fd);
+  }
+  {
+    const std::lock_guard<std::mutex> guard(Shared->Lock);
+    Shared->Stopping = true;
+  }
+  Shared->Changed.notify_all();
+  if (Shared->Reader.joinable()) Shared->Reader.join();
+}

@@ -11,6 +11,7 @@
 #include "ExtractionManifest.h"
 #include "FileStamp.h"
 #include "MemoryStream.h"
+#include "PlatformError.h"
 #include "SignatureRecord.h"
 #include "StoredFileDecoding.h"
 #include "Text.h"
@@ -48,8 +49,15 @@ CopyOutcome ReplaceTarget(BootstrapHost& host, const CopySource& source,
   if (!Confirmed(source, status != 0) || status != 0) return CopyOutcome::NotReadable;
   if (bytes.Size() == 0) return removeOld() ? CopyOutcome::NotReadable : CopyOutcome::InUse;
   if (!accept()) return removeOld() ? CopyOutcome::NotSigned : CopyOutcome::InUse;
-  if (host.FileExists(target) && host.IsFileInUse(target)) return CopyOutcome::InUse;
-  host.SaveFile(target, bytes);
+  const auto inUse = [&] { return host.FileExists(target) && host.IsFileInUse(target); };
+  if (inUse()) return CopyOutcome::InUse;
+  try {
+    host.SaveFile(target, bytes);
+  } catch (const platform::PlatformError&) {
+    // Taken into use meanwhile (Windows does not replace a running program).
+    if (inUse()) return CopyOutcome::InUse;
+    throw;
+  }
   return CopyOutcome::Written;
 }
 

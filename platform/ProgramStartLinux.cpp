@@ -148,10 +148,18 @@ std::optional<std::u16string> StartProgram(std::u16string_view file,
 
   switch (kind) {
     case FileKind::Executable: {
-      AddOwnerExecute(path);
       arguments.push_back(path);
       addParameters();
-      const int error = SpawnDetached(path, arguments);
+      // Other starts of the user may rename fresh copies without the execute
+      // bit into place between the two steps: the bit is given again, a few
+      // times (a file system that runs nothing refuses each time).
+      constexpr int kAttempts = 8;
+      int error = 0;
+      for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        AddOwnerExecute(path);
+        error = SpawnDetached(path, arguments);
+        if (error != EACCES) break;
+      }
       if (error != 0) return Refusal(path, error);
       return std::nullopt;
     }

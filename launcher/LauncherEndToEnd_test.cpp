@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ContentHash.h"
@@ -17,6 +19,7 @@
 #include "InstallationWriter.h"
 #include "OtherUser.h"
 #include "ProgramRun.h"
+#include "ShareMount.h"
 #include "TempDir.h"
 #include "TestFiles.h"
 #include "Text.h"
@@ -289,6 +292,51 @@ TEST(LauncherEndToEndTest, StartsThatMeetLeaveAManifestThatVouchesForEveryFile) 
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(HashFileOfSize(platform::FromPath(home / name), entry->Size), entry->Content);
   }
+}
+
+// The database on a file server (the share simulator): once a start has
+// recorded the database and its files settled, a warm start with nothing
+// changed reads the pages that open the database and none of the stored files.
+TEST(LauncherEndToEndTest, AWarmStartReadsAlmostNothingFromAShare) {
+  const std::string why = ShareMount::WhyNotPossible();
+  if (!why.empty()) GTEST_SKIP() << why;
+  TempDir root;
+  const fs::path server = root.Path() / "server";
+  std::vector<FileToStore> files;
+  const std::vector<std::uint8_t> script(kChildScript.begin(), kChildScript.end());
+  for (const char16_t* name : {u"Lumb.Lumx.exe", u"Lumb.LoaderX.exe", u"Lumb.PrintX.exe"}) {
+    files.push_back({name, script});
+  }
+  std::vector<std::uint8_t> library(3'000'000);
+  for (std::size_t i = 0; i < library.size(); ++i) library[i] = static_cast<std::uint8_t>(i * 7919 >> 5);
+  files.push_back({u"big.dll", library});
+  WriteInstalledDatabase(platform::FromPath(server / "RU_VYR") + u"/", u"RU_VYR", 1, files);
+  ShareMount share(VYR_SHARE_SIMULATOR, server, root.Path() / "share",
+                   {std::chrono::microseconds(500), 1000});
+  ASSERT_TRUE(share.Mounted());
+
+  const RunFolders folders(root.Path() / "user");
+  AddDatabaseToList(platform::FromPath(folders.Program / "Vyr6.db.ini"), u"RU_VYR",
+                    platform::FromPath(root.Path() / "share" / "RU_VYR") + u"/");
+  fs::create_symlink(VYR_LAUNCHER_PATH, folders.Program / "Vyr6");
+  const fs::path received = folders.UserHome / "QLTR" / "Vyr6" / "Lumb.Lumx.exe.received";
+  const auto start = [&] {
+    fs::remove(received);
+    ProgramRun run(folders.Program / "Vyr6",
+                   {{}, folders.Environment(), folders.Working, root.Path() / "stderr"});
+    EXPECT_TRUE(PollUntil([&] { return fs::exists(received); })) << ReadText(root.Path() / "stderr");
+  };
+  start();  // cold
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  start();  // records what it checked, settled
+  const ShareMount::Counters before = share.Read();
+  start();
+  const ShareMount::Counters warm = share.Read() - before;
+
+  EXPECT_LE(warm.Bytes, 256u * 1024) << warm.Reads << " reads";
+  EXPECT_GT(warm.Bytes, 0u);
+  EXPECT_EQ(ReadText(folders.UserHome / "QLTR" / "Vyr6" / "big.dll"),
+            std::string(library.begin(), library.end()));
 }
 
 }  // namespace

@@ -3,14 +3,15 @@
 // read over one link of a set bandwidth that all readers share, and keeps no
 // data cache on the client's side (direct I/O), so that every read a program
 // makes crosses the "network"; attributes and names are cached for a second,
-// as SMB and NFS clients do by default. It
-// counts the requests and the bytes read, per file; the virtual file
-// "/.counters" in the mount gives them as text (reading it costs nothing and
-// counts nothing).
+// as SMB and NFS clients do by default. It counts the requests, the bytes
+// read and the distinct bytes read (each byte once, however often), per file;
+// the virtual file "/.counters" in the mount gives them as text,
+// "<name> TAB <count>" lines, then a line per file (reading it costs nothing
+// and counts nothing).
 //
 // Usage: vyr-share-simulator SOURCE MOUNTPOINT ROUND_TRIP_US MEGABITS_PER_S
 // Runs in the foreground until unmounted or sent SIGTERM or SIGINT.
-#define FUSE_USE_VERSION 31
+#define FUSE_USE_VERSION 312
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,9 +35,26 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kCountersName = "/.counters";
 
+// Distinct bytes are counted in units of this many.
+constexpr std::uint64_t kDistinctUnit = 512;
+
 struct FileCount {
   std::uint64_t Reads = 0;
   std::uint64_t Bytes = 0;
+  std::vector<bool> Read;  // per unit of the file: read at least once
+  std::uint64_t Distinct = 0;
+
+  void Add(std::uint64_t offset, std::uint64_t bytes) {
+    ++Reads;
+    Bytes += bytes;
+    if (bytes == 0) return;
+    const std::uint64_t last = (offset + bytes - 1) / kDistinctUnit;
+    if (Read.size() <= last) Read.resize(last + 1);
+    for (std::uint64_t unit = offset / kDistinctUnit; unit <= last; ++unit) {
+      if (!Read[unit]) Distinct += kDistinctUnit;
+      Read[unit] = true;
+    }
+  }
 };
 
 struct Share {
@@ -50,17 +69,12 @@ struct Share {
 
   // One request: its round trip, and the bytes it carries over the shared link
   // after whatever the link still carries for others.
-  void Answer(const char* kind, const char* path, std::size_t bytes = 0) {
-    const bool read = std::strcmp(kind, "read") == 0;
+  void Answer(const char* kind, const char* path, std::size_t bytes = 0, std::uint64_t offset = 0) {
     Clock::time_point done;
     {
       const std::lock_guard<std::mutex> guard(Lock);
       ++Requests[kind];
-      if (read) {
-        FileCount& file = Files[path];
-        ++file.Reads;
-        file.Bytes += bytes;
-      }
+      if (std::strcmp(kind, "read") == 0) Files[path].Add(offset, bytes);
       const Clock::time_point start = std::max(Clock::now() + RoundTrip / 2, LinkFreeAt);
       LinkFreeAt = start + std::chrono::duration_cast<Clock::duration>(
                                std::chrono::duration<double>(bytes / BytesPerSecond));
@@ -73,6 +87,7 @@ struct Share {
     const std::lock_guard<std::mutex> guard(Lock);
     std::uint64_t reads = 0;
     std::uint64_t bytes = 0;
+    std::uint64_t distinct = 0;
     std::uint64_t requests = 0;
     std::string text;
     for (const auto& [kind, count] : Requests) {
@@ -83,11 +98,13 @@ struct Share {
     for (const auto& [path, count] : Files) {
       reads += count.Reads;
       bytes += count.Bytes;
+      distinct += count.Distinct;
       files += "file\t" + path + "\t" + std::to_string(count.Reads) + "\t" +
-               std::to_string(count.Bytes) + "\n";
+               std::to_string(count.Bytes) + "\t" + std::to_string(count.Distinct) + "\n";
     }
     return "requests\t" + std::to_string(requests) + "\nreads\t" + std::to_string(reads) +
-           "\nbytes\t" + std::to_string(bytes) + "\n" + text + files;
+           "\nbytes\t" + std::to_string(bytes) + "\ndistinct\t" + std::to_string(distinct) + "\n" +
+           text + files;
   }
 
   std::string Real(const char* path) const { return Source + path; }
@@ -164,7 +181,7 @@ int Read(const char* path, char* buffer, std::size_t size, off_t offset, fuse_fi
   }
   const ssize_t got = pread(static_cast<int>(file->fh), buffer, size, offset);
   if (got < 0) return -errno;
-  share->Answer("read", path, static_cast<std::size_t>(got));
+  share->Answer("read", path, static_cast<std::size_t>(got), static_cast<std::uint64_t>(offset));
   return static_cast<int>(got);
 }
 
@@ -202,9 +219,24 @@ int main(int argc, char** argv) {
   operations.read = Read;
   operations.release = Release;
   operations.statfs = StatFs;
-  // Foreground, read-only, and readable by every user (the tests run programs
-  // as other users too).
-  char* fuseArguments[] = {argv[0], argv[2], const_cast<char*>("-f"), const_cast<char*>("-o"),
+  // Read-only, and readable by every user (the tests run programs as other
+  // users too).
+  char* fuseArguments[] = {argv[0], const_cast<char*>("-o"),
                            const_cast<char*>("ro,allow_other,default_permissions")};
-  return fuse_main(5, fuseArguments, &operations, &share);
+  fuse_args arguments = FUSE_ARGS_INIT(3, fuseArguments);
+  fuse* mount = fuse_new(&arguments, &operations, sizeof operations, &share);
+  if (mount == nullptr) return 1;
+  int status = 1;
+  if (fuse_mount(mount, argv[2]) == 0) {
+    if (fuse_set_signal_handlers(fuse_get_session(mount)) == 0) {
+      fuse_loop_config* loop = fuse_loop_cfg_create();
+      fuse_loop_cfg_set_max_threads(loop, 16);
+      status = fuse_loop_mt(mount, loop) == 0 ? 0 : 1;
+      fuse_loop_cfg_destroy(loop);
+      fuse_remove_signal_handlers(fuse_get_session(mount));
+    }
+    fuse_unmount(mount);
+  }
+  fuse_destroy(mount);
+  return status;
 }

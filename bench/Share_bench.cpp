@@ -1,0 +1,252 @@
+// The launcher with its database on a file server: the real Vyr6 program,
+// started cold (empty home folder) and warm (nothing changed), with the
+// database folder on the local disk and on the share simulator (bench/share)
+// at 1 Gbit/s with a 0.5 ms round trip and at 100 Mbit/s with 2 ms, and eight
+// users starting warm at once. The installation: a 30 MB program file and
+// eight libraries of 1 to 8 MB, 66 MB of executable-like data in one database.
+// Prints the time from the launcher's start to its child's start, the
+// requests and bytes the share answered, and the ratios the goals name. The
+// share needs FUSE: run as root (scripts/bench.sh).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ExecutableData.h"
+#include "InstallationWriter.h"
+#include "ProgramRun.h"
+#include "ShareMount.h"
+#include "TempDir.h"
+#include "TestFiles.h"
+#include "Text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kMegabyte = 1000 * 1000;
+constexpr int kLibraries = 8;
+constexpr int kWarmRuns = 5;
+constexpr int kUsers = 8;
+// Past the timestamp step, so that a start trusts what it recorded.
+constexpr std::chrono::milliseconds kSettle{2100};
+
+// The child: marks its start beside itself.
+constexpr std::string_view kChild = "#!/bin/sh\n: > \"$0.started\"\n";
+
+struct Figures {
+  double Seconds = 0;
+  ShareMount::Counters Share;
+};
+
+std::u16string Folder(const fs::path& path) {
+  return platform::FromPath(path) + u"/";
+}
+
+// One user's launcher: its program folder, listing the database in dbFolder,
+// and its home folder.
+class User {
+ public:
+  User(const fs::path& root, const fs::path& dbFolder) : Program(root / "program"), Home(root / "home") {
+    fs::create_directories(Program);
+    fs::create_symlink(VYR_LAUNCHER_PATH, Program / "Vyr6");
+    WriteFolderSettings(platform::FromPath(Program / "Vyr6.prog.ini"), u"Vyr6", Folder(Home),
+                        Folder(root / "temp"));
+    AddDatabaseToList(platform::FromPath(Program / "Vyr6.db.ini"), u"RU_VYR", Folder(dbFolder));
+  }
+
+  void EmptyHome() const { fs::remove_all(Home); }
+
+  // Starts the launcher; Started() waits for its child's start.
+  void Start() {
+    fs::remove(Marker());
+    Began = Clock::now();
+    Run = std::make_unique<ProgramRun>(
+        Program / "Vyr6",
+        ProgramRun::Setup{{},
+                          InheritedEnvironmentWith({"QT_QPA_PLATFORM=offscreen"}),
+                          Program,
+                          Program / "stderr"});
+  }
+  // Seconds from the launcher's start to the child's start; nothing when the
+  // child did not start within a minute.
+  std::optional<double> Started() {
+    if (!PollUntil([&] { return fs::exists(Marker()); })) return std::nullopt;
+    const double seconds = std::chrono::duration<double>(Clock::now() - Began).count();
+    Run.reset();  // the launcher would wait for its closing tick
+    return seconds;
+  }
+
+ private:
+  fs::path Marker() const { return Home / "Lumb.Lumx.exe.started"; }
+
+  fs::path Program;
+  fs::path Home;
+  Clock::time_point Began;
+  std::unique_ptr<ProgramRun> Run;
+};
+
+// One start of the user, with what the share answered meanwhile.
+std::optional<Figures> StartOnce(User& user, const ShareMount* share) {
+  const ShareMount::Counters before = share ? share->Read() : ShareMount::Counters{};
+  user.Start();
+  const std::optional<double> seconds = user.Started();
+  if (!seconds) return std::nullopt;
+  return Figures{*seconds, share ? share->Read() - before : ShareMount::Counters{}};
+}
+
+struct Setting {
+  const char* Name;
+  std::optional<ShareMount::Link> Link;  // none: the local disk
+};
+
+struct Results {
+  Figures Cold;
+  Figures Warm;  // the median start of kWarmRuns
+  Figures Users;  // all of them started
+};
+
+std::optional<Results> Measure(const fs::path& root, const fs::path& server, const Setting& setting) {
+  std::unique_ptr<ShareMount> share;
+  fs::path databases = server;
+  if (setting.Link) {
+    share = std::make_unique<ShareMount>(VYR_SHARE_SIMULATOR, server, root / "share", *setting.Link);
+    if (!share->Mounted()) {
+      std::printf("%s: the share simulator did not mount\n", setting.Name);
+      return std::nullopt;
+    }
+    databases = root / "share";
+  }
+  Results results;
+  User user(root / "user", databases / "RU_VYR");
+  user.EmptyHome();
+  const std::optional<Figures> cold = StartOnce(user, share.get());
+  if (!cold) return std::nullopt;
+  results.Cold = *cold;
+  std::this_thread::sleep_for(kSettle);
+  if (!StartOnce(user, share.get())) return std::nullopt;  // records what it checked
+  std::vector<Figures> warm;
+  for (int run = 0; run < kWarmRuns; ++run) {
+    const std::optional<Figures> figures = StartOnce(user, share.get());
+    if (!figures) return std::nullopt;
+    warm.push_back(*figures);
+  }
+  std::sort(warm.begin(), warm.end(),
+            [](const Figures& a, const Figures& b) { return a.Seconds < b.Seconds; });
+  results.Warm = warm[warm.size() / 2];
+
+  std::vector<std::unique_ptr<User>> users;
+  for (int i = 0; i < kUsers; ++i) {
+    users.push_back(std::make_unique<User>(root / ("user" + std::to_string(i)), databases / "RU_VYR"));
+    if (!StartOnce(*users.back(), share.get())) return std::nullopt;
+  }
+  std::this_thread::sleep_for(kSettle);
+  for (auto& each : users) {
+    if (!StartOnce(*each, share.get())) return std::nullopt;
+  }
+  const ShareMount::Counters before = share ? share->Read() : ShareMount::Counters{};
+  const Clock::time_point began = Clock::now();
+  for (auto& each : users) each->Start();
+  for (auto& each : users) {
+    if (!each->Started()) return std::nullopt;
+  }
+  results.Users = {std::chrono::duration<double>(Clock::now() - began).count(),
+                   share ? share->Read() - before : ShareMount::Counters{}};
+  return results;
+}
+
+void PrintRow(const char* what, const Figures& figures, bool onShare) {
+  std::printf("  %-28s %8.3f s", what, figures.Seconds);
+  if (onShare) {
+    std::printf("   %6llu requests, %6llu reads, %9.1f KB (%.1f KB distinct)",
+                static_cast<unsigned long long>(figures.Share.Requests),
+                static_cast<unsigned long long>(figures.Share.Reads), figures.Share.Bytes / 1e3,
+                figures.Share.Distinct / 1e3);
+  }
+  std::printf("\n");
+}
+
+const char* Goal(bool met) {
+  return met ? "met" : "not met";
+}
+
+}  // namespace
+
+int main() {
+  const std::string why = ShareMount::WhyNotPossible();
+  if (!why.empty()) {
+    std::printf("share benchmark skipped: %s\n", why.c_str());
+    return 0;
+  }
+  TempDir root;
+  const fs::path server = root.Path() / "server";
+  std::size_t total = 0;
+  {
+    const std::vector<std::uint8_t> child(kChild.begin(), kChild.end());
+    std::vector<FileToStore> files{{u"Lumb.Lumx.exe", child}, {u"Lumb.LoaderX.exe", child}};
+    const ByteVector data = CollectExecutableData(66 * kMegabyte);
+    std::size_t offset = 0;
+    const auto take = [&](std::u16string name, std::size_t size) {
+      size = std::min(size, data.size() - offset);
+      files.push_back({std::move(name), ByteVector(data.begin() + offset, data.begin() + offset + size)});
+      offset += size;
+    };
+    take(u"Lumb.PrintX.exe", 30 * kMegabyte);
+    for (int i = 1; i <= kLibraries; ++i) {
+      take(u"lib" + platform::FromUtf8(std::to_string(i)) + u".dll", i * kMegabyte);
+    }
+    total = offset;
+    WriteInstalledDatabase(Folder(server / "RU_VYR"), u"RU_VYR", 1, files);
+  }
+  std::printf("Installation: %.1f MB stored, database file %.1f MB\n", total / 1e6,
+              fs::file_size(server / "RU_VYR" / "RU_VYR.dbo") / 1e6);
+
+  const Setting settings[] = {
+      {"local disk", std::nullopt},
+      {"share, 1 Gbit/s, 0.5 ms", ShareMount::Link{std::chrono::microseconds(500), 1000}},
+      {"share, 100 Mbit/s, 2 ms", ShareMount::Link{std::chrono::microseconds(2000), 100}},
+  };
+  std::vector<std::optional<Results>> results;
+  for (std::size_t i = 0; i < std::size(settings); ++i) {
+    const Setting& setting = settings[i];
+    results.push_back(Measure(root.Path() / std::to_string(i), server, setting));
+    std::printf("%s:\n", setting.Name);
+    if (!results.back()) {
+      std::printf("  a start failed\n");
+      continue;
+    }
+    const bool onShare = setting.Link.has_value();
+    PrintRow("cold start", results.back()->Cold, onShare);
+    PrintRow("warm start (median)", results.back()->Warm, onShare);
+    PrintRow("8 users warm at once", results.back()->Users, onShare);
+  }
+  if (!results[0] || !results[1]) return 1;
+  const Results& local = *results[0];
+  const Results& share = *results[1];
+  const double warmKiB = share.Warm.Share.Bytes / 1024.0;
+  std::printf("warm on the share: %.0f KiB read (goal <= 256: %s), %llu requests (goal <= 64: %s)\n",
+              warmKiB, Goal(warmKiB <= 256),
+              static_cast<unsigned long long>(share.Warm.Share.Requests),
+              Goal(share.Warm.Share.Requests <= 64));
+  const double readTwice = static_cast<double>(share.Cold.Share.Bytes) / share.Cold.Share.Distinct;
+  std::printf("cold on the share: bytes read / distinct bytes %.3f (goal <= 1.02: %s)\n", readTwice,
+              Goal(readTwice <= 1.02));
+  const double linkFloor = share.Cold.Share.Distinct / (1000 * 1e6 / 8);
+  const double bound = std::max(local.Cold.Seconds, linkFloor);
+  std::printf(
+      "cold on the share / larger of local cold (%.3f s) and link floor (%.3f s): %.2f (goal <= "
+      "1.2: %s)\n",
+      local.Cold.Seconds, linkFloor, share.Cold.Seconds / bound, Goal(share.Cold.Seconds <= 1.2 * bound));
+  std::printf("warm on the local disk, launcher start to child start: %.1f ms (goal <= 25: %s)\n",
+              local.Warm.Seconds * 1e3, Goal(local.Warm.Seconds <= 0.025));
+  return 0;
+}

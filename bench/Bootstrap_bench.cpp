@@ -17,11 +17,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "BootstrapHost.h"
@@ -183,6 +185,12 @@ void RunWarm(benchmark::State& state, Publisher publisher = Publisher::Unchecked
   EmptyHome(context);
   BenchHost first(ExtractionDesign::Warm);
   RunOnce(context, first);
+  // Past the timestamp step a start records what it checked as settled: the
+  // warm starts measured trust their stamps, as every start after the first
+  // few seconds does.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  BenchHost settling(ExtractionDesign::Warm);
+  RunOnce(context, settling);
   for (auto _ : state) {
     BenchHost host(ExtractionDesign::Warm);
     if (!RunOnce(context, host)) {

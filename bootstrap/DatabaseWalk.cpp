@@ -6,15 +6,38 @@
 
 #include "BootstrapHost.h"
 #include "DatabaseRead.h"
+#include "DatabaseStamps.h"
 #include "Dbclass.h"
 #include "Optionsdb.h"
 
 namespace {
 
-// The waits before the second and the later attempts: a writer that is done
-// within them is never noticed by the user.
-constexpr std::array<std::chrono::milliseconds, 3> kWaitsBeforeAttempt{
-    std::chrono::milliseconds(100), std::chrono::milliseconds(300), std::chrono::milliseconds(800)};
+using std::chrono::milliseconds;
+
+// Before the second and each later attempt: at least the first wait, and then,
+// up to the second, until the database's files stopped changing for a moment,
+// so that a writer at work is let finish. A writer done within them is never
+// noticed by the user; all of them stay within 2 s.
+struct Wait {
+  milliseconds Least;
+  milliseconds Most;
+};
+constexpr std::array<Wait, 3> kWaitsBeforeAttempt{Wait{milliseconds(50), milliseconds(300)},
+                                                  Wait{milliseconds(100), milliseconds(600)},
+                                                  Wait{milliseconds(200), milliseconds(1000)}};
+constexpr milliseconds kQuietMoment{40};
+
+void WaitForQuiet(const DbEntry& entry, const Wait& wait) {
+  std::this_thread::sleep_for(wait.Least);
+  const auto deadline = std::chrono::steady_clock::now() + (wait.Most - wait.Least);
+  DatabaseStamps last = StampDatabase(entry.PathDb, entry.Name);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kQuietMoment);
+    DatabaseStamps now = StampDatabase(entry.PathDb, entry.Name);
+    if (now == last) return;
+    last = std::move(now);
+  }
+}
 
 // Opens the database of the entry once and offers it to serve when it is of
 // group 1; true when it is to be opened again.
@@ -47,7 +70,7 @@ bool UseFirstGroupOneDatabase(
       const bool again = Attempt(*entry, host, read, serve, served);
       host.DatabaseReleased(*entry);
       if (!again) break;
-      std::this_thread::sleep_for(kWaitsBeforeAttempt[attempt]);
+      WaitForQuiet(*entry, kWaitsBeforeAttempt[attempt]);
     }
     if (served) return true;
   }

@@ -5,18 +5,20 @@
 ; adds empty ones where none lie (an administrator's files stay as they are),
 ; and the uninstaller leaves them and the databases in place.
 ;
-; makensis -DVERSION=1.0 -DPROGRAMS=<folder of the built .exe files>
+; makensis -DVERSION=1.0 -DPROGRAMS32=<folder of the 32-bit .exe files>
+;          -DPROGRAMS64=<folder of the 64-bit .exe files>
 ;          -DOUTFILE=<installer .exe> Vyr.nsi
 ; Silent use: Setup.exe /S /D=C:\Folder, Uninstall.exe /S.
 
-; A 64-bit installer for the 64-bit programs (it needs no check for the
-; system it runs on, and Wine's 64-bit loader runs it).
-Target amd64-unicode
+; A 32-bit installer runs on every Windows: on 64-bit Windows it installs the
+; 64-bit programs into the 64-bit Program Files folder and registers them in
+; the 64-bit registry, on 32-bit Windows the 32-bit programs.
+Target x86-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
-!ifndef VERSION | PROGRAMS | OUTFILE
-  !error "VERSION, PROGRAMS and OUTFILE must be defined"
+!ifndef VERSION | PROGRAMS32 | PROGRAMS64 | OUTFILE
+  !error "VERSION, PROGRAMS32, PROGRAMS64 and OUTFILE must be defined"
 !endif
 
 !define PRODUCT "Vyr"
@@ -24,10 +26,9 @@ RequestExecutionLevel admin
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
-InstallDir "$PROGRAMFILES64\${PRODUCT}"
-InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 
 !include "LogicLib.nsh"
+!include "x64.nsh"
 !include "MUI2.nsh"
 
 !define MUI_ABORTWARNING
@@ -60,17 +61,49 @@ InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ${EndIf}
 !macroend
 
-Section "Programs"
-  SetOutPath "$INSTDIR"
-  File "${PROGRAMS}\Tavra7.exe"
+; The programs of one width.
+!macro InstallPrograms folder
+  File "${folder}\Tavra7.exe"
   ; The launcher, and under the other names of its role table (any name
   ; outside it, as Vyr7, takes the Lumb retrieval role).
-  File "${PROGRAMS}\Vyr6.exe"
-  File "/oname=Vyr67.exe" "${PROGRAMS}\Vyr6.exe"
-  File "/oname=Tavra6.exe" "${PROGRAMS}\Vyr6.exe"
-  File "/oname=Tavra67.exe" "${PROGRAMS}\Vyr6.exe"
-  File "/oname=Vyr7.exe" "${PROGRAMS}\Vyr6.exe"
-  File "${PROGRAMS}\vyrdb.exe"
+  File "${folder}\Vyr6.exe"
+  File "/oname=Vyr67.exe" "${folder}\Vyr6.exe"
+  File "/oname=Tavra6.exe" "${folder}\Vyr6.exe"
+  File "/oname=Tavra67.exe" "${folder}\Vyr6.exe"
+  File "/oname=Vyr7.exe" "${folder}\Vyr6.exe"
+  File "${folder}\vyrdb.exe"
+!macroend
+
+; The registry view and the default program folder of the system's width: a
+; folder given with /D, or the one of an earlier install, is kept.
+Function .onInit
+  ${If} ${RunningX64}
+    SetRegView 64
+  ${EndIf}
+  ${If} $INSTDIR == ""
+    ReadRegStr $INSTDIR HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${EndIf}
+  ${If} $INSTDIR == ""
+  ${AndIf} ${RunningX64}
+    StrCpy $INSTDIR "$PROGRAMFILES64\${PRODUCT}"
+  ${ElseIf} $INSTDIR == ""
+    StrCpy $INSTDIR "$PROGRAMFILES\${PRODUCT}"
+  ${EndIf}
+FunctionEnd
+
+Function un.onInit
+  ${If} ${RunningX64}
+    SetRegView 64
+  ${EndIf}
+FunctionEnd
+
+Section "Programs"
+  SetOutPath "$INSTDIR"
+  ${If} ${RunningX64}
+    !insertmacro InstallPrograms "${PROGRAMS64}"
+  ${Else}
+    !insertmacro InstallPrograms "${PROGRAMS32}"
+  ${EndIf}
   !insertmacro EmptyFileIfMissing "Vyr6.prog.ini"
   !insertmacro EmptyFileIfMissing "Vyr6.db.ini"
   !insertmacro EmptyFileIfMissing "Vyr7.prog.ini"

@@ -3,10 +3,10 @@
 # draws it on a display of its own (Xvfb), into PNG files:
 # BUILD/render/tavra7-{qz,kz,en,ru}.png. Needs a Windows build
 # (scripts/build-windows.sh); uses its Wine prefix.
-# Usage: scripts/render-tavra7-windows.sh [BUILD-FOLDER]   (default: build-windows)
+# Usage: scripts/render-tavra7-windows.sh [BUILD-FOLDER]   (default: build-windows/win64)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-"$root/build-windows"}" && pwd)
+build=$(cd "${1:-"$root/build-windows/win64"}" && pwd)
 program="$build/bin/tavra7-render.exe"
 [ -f "$program" ] || cmake --build "$build" --target tavra7-render
 

@@ -56,7 +56,7 @@ start_wine() {
   # A program that crashes ends at once instead of waiting in Wine's debugger
   # until the test's timeout (a prefix used before has no debugger left).
   wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f \
-    >/dev/null 2>&1 || true
+    /reg:64 >/dev/null 2>&1 || true
 }
 
 stop_wine() {
@@ -65,8 +65,11 @@ stop_wine() {
   unset WINEPREFIX WINEARCH
 }
 
+# `wine reg` is the 32-bit reg.exe once the 32-bit Wine is installed: /reg:64
+# makes it write the system's own view, which a 64-bit program reads (a
+# 32-bit system has no other).
 set_registry_value() {
-  wine reg add "$1" /v "$2" /t REG_SZ /d "$3" /f >/dev/null
+  wine reg add "$1" /v "$2" /t REG_SZ /d "$3" /f /reg:64 >/dev/null
 }
 
 # extra: cmake arguments of this width only.

@@ -6,8 +6,12 @@
 # 32-bit on 32-bit Windows), the installed launcher started on the demo
 # installation's settings and databases (its child must report), then the
 # silent uninstall, which must leave the administrator's settings files and
-# nothing else. Run by scripts/build-windows.sh, once per width; needs its
-# builds, their Wine prefixes, and a display.
+# nothing else. The installed programs must be stripped and carry their
+# version information and manifest, the launcher's role names be hard links
+# to it (the volume here allows them), the whole folder hold at most 25 MB,
+# and the Apps & Features entry name the publisher, version, icon and size.
+# Run by scripts/build-windows.sh, once per width; needs its builds, their
+# Wine prefixes, and a display.
 # Usage: scripts/check-installer-windows.sh BUILD-FOLDER win64|win32
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,6 +39,12 @@ wait_for() {
 }
 
 installer=$(ls "$build"/win32/bin/vyr-*-windows.exe)
+version=${installer##*/vyr-}
+version=${version%-windows.exe}
+max_installed_bytes=$((25 * 1000 * 1000))
+# The Apps & Features entry, read in the system's own registry view (/reg:64:
+# `wine reg` is a 32-bit program once the 32-bit Wine is installed).
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vyr'
 check="$build/$width/installer-check"
 folder="$check/Vyr"
 rm -rf "$check"
@@ -63,7 +73,10 @@ programs_of_width() {
 # 32-bit installer on 64-bit Windows would default to "Program Files (x86)").
 default_folder="$WINEPREFIX/drive_c/Program Files/Vyr"
 say "install into the default folder, and uninstall with nothing changed, leave nothing"
+# No earlier install, whose folder the installer would take (a check that
+# failed leaves one).
 rm -rf "$default_folder"
+wine reg delete "$uninstall_key" /f /reg:64 >/dev/null 2>&1 || true
 wine "$installer" /S
 wait_for test -f "$default_folder/Uninstall.exe" || fail "no uninstaller in $default_folder"
 programs_of_width "$default_folder"
@@ -78,6 +91,32 @@ for file in Tavra7.exe Vyr6.exe Vyr67.exe Tavra6.exe Tavra67.exe Vyr7.exe vyrdb.
   [ -f "$folder/$file" ] || fail "$file not installed"
 done
 programs_of_width "$folder"
+for role in Vyr67 Tavra6 Tavra67 Vyr7; do
+  [ "$folder/$role.exe" -ef "$folder/Vyr6.exe" ] || fail "$role.exe is not a hard link to Vyr6.exe"
+done
+# The resources and sections of each installed program, read on this side.
+resources() { x86_64-w64-mingw32-windres -J coff -O rc -i "$1" 2>/dev/null | grep -E 'VALUE|RT_'; }
+for program in Tavra7 Vyr6 vyrdb; do
+  found=$(resources "$folder/$program.exe")
+  for expected in "\"FileVersion\", \"$version\"" "\"ProductVersion\", \"$version\"" \
+    '"CompanyName", "Vyr"' '"ProductName", "Vyr"' RT_MANIFEST; do
+    grep -qF "$expected" <<<"$found" || fail "$program.exe has no $expected among its resources"
+  done
+  if [ "$program" != vyrdb ]; then
+    grep -q RT_GROUP_ICON <<<"$found" || fail "$program.exe has no icon"
+  fi
+  sections=$(x86_64-w64-mingw32-objdump -h "$folder/$program.exe")
+  ! grep -q '\.debug_' <<<"$sections" || fail "$program.exe is not stripped"
+  grep -q '\.gnu_debuglink' <<<"$sections" || fail "$program.exe names no file of its debug information"
+done
+installed_bytes=$(du -sb "$folder" | cut -f1)
+say "installed size: $installed_bytes bytes (at most $max_installed_bytes)"
+[ "$installed_bytes" -le "$max_installed_bytes" ] || fail "the installation takes $installed_bytes bytes"
+entry=$(wine reg query "$uninstall_key" /reg:64 | tr -d '\r')
+for value in "Publisher REG_SZ Vyr" "DisplayVersion REG_SZ $version" \
+  "DisplayIcon REG_SZ \"$(winepath -w "$folder")\\Tavra7.exe\",0" "EstimatedSize REG_DWORD 0x"; do
+  grep -qF "$value" <<<"$(tr -s ' ' <<<"$entry")" || fail "the Apps & Features entry lacks $value: $entry"
+done
 [ -d "$folder/Db" ] || fail "no Db folder"
 for shortcut in Tavra7 Vyr7 Vyr6 Tavra6 Uninstall; do
   [ -f "$menu/$shortcut.lnk" ] || fail "no Start-menu shortcut $shortcut"

@@ -17,7 +17,7 @@ mkdir -p "$output"
 # Wine has no Arial of its own; Liberation Sans has its metrics and the
 # Kazakh letters, as Arial has them on Windows.
 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /t REG_SZ /d 'Liberation Sans' /f \
-  >/dev/null
+  /reg:64 >/dev/null
 "$root/scripts/wine-display.sh" \
   sh -c 'wine "$0" "$(winepath -w "$1")" >/dev/null' "$program" "$output"
 for bitmap in "$output"/tavra7-*.bmp; do

@@ -83,9 +83,12 @@ programs_of_width "$default_folder"
 uninstall "$default_folder"
 wait_for test ! -e "$default_folder" || fail "left: $(find "$default_folder" | tr '\n' ' ')"
 
-say "silent install into $folder"
+say "silent install into $folder, then again over it as an update does"
 wine "$installer" /S "/D=$(winepath -w "$folder")"
 wait_for test -f "$folder/Uninstall.exe" || fail "no uninstaller in $folder"
+rm "$folder/Uninstall.exe"
+wine "$installer" /S "/D=$(winepath -w "$folder")"
+wait_for test -f "$folder/Uninstall.exe" || fail "the second install wrote no uninstaller"
 for file in Tavra7.exe Vyr6.exe Vyr67.exe Tavra6.exe Tavra67.exe Vyr7.exe vyrdb.exe \
   Vyr6.prog.ini Vyr6.db.ini Vyr7.prog.ini Vyr7.db.ini; do
   [ -f "$folder/$file" ] || fail "$file not installed"

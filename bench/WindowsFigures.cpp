@@ -1,15 +1,20 @@
 // Figures of a Windows build, run under Wine by scripts/bench-windows.sh for
 // the 64-bit and the 32-bit build (the benchmark library is not built for
 // Windows): the own bzip2 decoder against one-thread libbz2 on the chunks of
-// 32 MB of executable data, and the whole bootstrap of Tavra7 cold (empty
-// home folder; also in the sequential design, libbz2 alone) and warm, on the
-// installation of the bootstrap benchmark. Prints one "figure: value unit"
-// line each, which the script sets side by side for the two widths.
+// 32 MB of executable data, in MB per second of the decoding thread's own CPU
+// time (other work on the machine then hardly moves them); and the whole
+// bootstrap of Tavra7 cold (empty home folder; also in the sequential design,
+// libbz2 alone) and warm, on the installation of the bootstrap benchmark, the
+// best real time of several runs. Prints one "figure: value unit" line each,
+// which the script sets side by side for the two widths.
 #include <bzlib.h>
+#include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "BenchInstallation.h"
@@ -23,21 +28,42 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kDecoderDataSize = 32u << 20;
 
-// Mean milliseconds of one call of run, over at least `rounds` calls and
-// `seconds`; setup runs before each call, untimed. 0 when a call failed.
-double MeanMilliseconds(
+// The calling thread's CPU time so far, in milliseconds.
+double ThreadCpuMilliseconds() {
+  FILETIME creation, exit, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &creation, &exit, &kernel, &user);
+  const auto milliseconds = [](FILETIME time) {
+    return (static_cast<double>(time.dwHighDateTime) * 4294967296.0 + time.dwLowDateTime) / 1e4;
+  };
+  return milliseconds(kernel) + milliseconds(user);
+}
+
+struct Timing {
+  double BestMilliseconds = 0;  // real time of the fastest call
+  double CpuMilliseconds = 0;   // the calling thread's CPU time per call, mean
+};
+
+// Times at least `rounds` calls of run and `seconds` in all; setup runs
+// before each call, untimed. Zeros when a call failed.
+Timing Measure(
     int rounds, double seconds, const std::function<bool()>& run,
     const std::function<void()>& setup = [] {}) {
+  Timing timing{std::numeric_limits<double>::max(), 0};
   std::chrono::duration<double, std::milli> total{};
   int done = 0;
   while (done < rounds || total.count() < seconds * 1000) {
     setup();
+    const double cpuStart = ThreadCpuMilliseconds();
     const auto start = Clock::now();
-    if (!run()) return 0;
-    total += Clock::now() - start;
+    if (!run()) return {};
+    const std::chrono::duration<double, std::milli> real = Clock::now() - start;
+    timing.CpuMilliseconds += ThreadCpuMilliseconds() - cpuStart;
+    timing.BestMilliseconds = std::min(timing.BestMilliseconds, real.count());
+    total += real;
     ++done;
   }
-  return total.count() / done;
+  timing.CpuMilliseconds /= done;
+  return timing;
 }
 
 void PrintFigure(const char* figure, double value, const char* unit) {
@@ -71,10 +97,10 @@ void DecoderFigures() {
     return true;
   };
   const double megabytes = data.size() / 1e6;
-  const double ownRate = megabytes / MeanMilliseconds(3, 3, own) * 1000;
-  const double referenceRate = megabytes / MeanMilliseconds(3, 3, reference) * 1000;
-  PrintFigure("decoder, own (1 thread)", ownRate, "MB/s");
-  PrintFigure("decoder, libbz2 (1 thread)", referenceRate, "MB/s");
+  const double ownRate = megabytes / Measure(3, 3, own).CpuMilliseconds * 1000;
+  const double referenceRate = megabytes / Measure(3, 3, reference).CpuMilliseconds * 1000;
+  PrintFigure("decoder, own (1 thread)", ownRate, "MB/s CPU");
+  PrintFigure("decoder, libbz2 (1 thread)", referenceRate, "MB/s CPU");
   PrintFigure("decoder, own / libbz2", ownRate / referenceRate, "");
 }
 
@@ -88,9 +114,11 @@ void BootstrapFigures() {
   };
   const auto empty = [&] { EmptyHome(context); };
   PrintFigure("bootstrap, cold, sequential design",
-              MeanMilliseconds(3, 0, run(ExtractionDesign::Full), empty), "ms");
-  PrintFigure("bootstrap, cold", MeanMilliseconds(5, 0, run(ExtractionDesign::Warm), empty), "ms");
-  PrintFigure("bootstrap, warm", MeanMilliseconds(10, 2, run(ExtractionDesign::Warm)), "ms");
+              Measure(3, 0, run(ExtractionDesign::Full), empty).BestMilliseconds, "ms");
+  PrintFigure("bootstrap, cold", Measure(5, 0, run(ExtractionDesign::Warm), empty).BestMilliseconds,
+              "ms");
+  PrintFigure("bootstrap, warm", Measure(10, 2, run(ExtractionDesign::Warm)).BestMilliseconds,
+              "ms");
 }
 
 }  // namespace

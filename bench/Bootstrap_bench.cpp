@@ -26,24 +26,14 @@
 #include <thread>
 #include <vector>
 
-#include "BootstrapHost.h"
-#include "ExecutableData.h"
+#include "BenchInstallation.h"
 #include "IdleProcesses.h"
-#include "InstallationWriter.h"
-#include "MemoryStream.h"
-#include "PublisherCrypto.h"
-#include "RunLoader.h"
-#include "SignatureRecord.h"
-#include "TempDir.h"
-#include "Text.h"
+#include "SummaryReporter.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kMegabyte = 1000 * 1000;
-constexpr std::size_t kProgramSize = 30 * kMegabyte;
-constexpr int kLibraryCount = 8;  // of 1, 2, … 8 MB
 // A desktop session runs 300 to 600 processes; the start must not care.
 constexpr int kIdleProcessCount = 500;
 
@@ -51,106 +41,10 @@ constexpr int kIdleProcessCount = 500;
 // so that its peak memory is the bootstrap's own: "<flag><run> <root>".
 constexpr std::string_view kRunFlag = "--run-bootstrap=";
 
-std::u16string Folder(const fs::path& path) {
-  return platform::FromPath(path) + u"/";
-}
-
-// Real file effects; the desktop is left out. Records the files a run writes.
-class BenchHost : public BootstrapHost {
- public:
-  explicit BenchHost(ExtractionDesign design) : Design(design) {}
-  ExtractionDesign Extraction() const override { return Design; }
-  void ShowMessage(std::u16string_view title, std::u16string_view text) override {
-    std::fprintf(stderr, "%s: %s\n", platform::ToUtf8(title).c_str(),
-                 platform::ToUtf8(text).c_str());
-  }
-  void Beep(unsigned) override {}
-  std::optional<std::u16string> StartProgram(std::u16string_view, std::u16string_view) override {
-    ++Starts;
-    return std::nullopt;
-  }
-  void SaveFile(std::u16string_view path, const platform::MemoryStream& content) override {
-    Written.push_back(platform::ToPath(path).filename().string());
-    BootstrapHost::SaveFile(path, content);
-  }
-  void WriteProfileString(std::u16string_view iniPath, std::u16string_view section,
-                          std::u16string_view key, std::u16string_view value) override {
-    Written.push_back(platform::ToPath(iniPath).filename().string());
-    BootstrapHost::WriteProfileString(iniPath, section, key, value);
-  }
-  void WriteDatabaseList(std::u16string_view path, const TOptionsDb& list) override {
-    Written.push_back(platform::ToPath(path).filename().string());
-    BootstrapHost::WriteDatabaseList(path, list);
-  }
-
-  ExtractionDesign Design;
-  int Starts = 0;
-  std::vector<std::string> Written;
-};
-
-LoaderContext ContextIn(const fs::path& root) {
-  const fs::path program = root / "program";
-  return {Folder(program), platform::FromPath(program / "Vyr7.db.ini"), Folder(root / "home"),
-          Folder(root / "temp")};
-}
-
-void EmptyHome(const LoaderContext& context) {
-  fs::remove_all(platform::ToPath(context.HomeDir));
-}
-
-// One bootstrap; true when it started the loader.
-bool RunOnce(const LoaderContext& context, BenchHost& host) {
-  return RunLoader(context, LoaderChoice{}, host) && host.Starts == 1;
-}
-
-struct Installation {
-  TempDir Root;
-  LoaderContext Context;
-  LoaderContext SignedContext;  // the same with the publisher check on
-  std::size_t TotalSize = 0;
-
-  Installation() : Context(ContextIn(Root.Path())) {
-    std::size_t size = kProgramSize;
-    for (int i = 1; i <= kLibraryCount; ++i) size += i * kMegabyte;
-    const ByteVector data = CollectExecutableData(size);
-    std::vector<FileToStore> files;
-    std::size_t offset = 0;
-    const auto take = [&](std::u16string name, std::size_t bytes) {
-      bytes = std::min(bytes, data.size() - offset);
-      files.push_back(
-          {std::move(name), ByteVector(data.begin() + offset, data.begin() + offset + bytes)});
-      offset += bytes;
-    };
-    take(u"Lumb.Loader.exe", kProgramSize);
-    for (int i = 1; i <= kLibraryCount; ++i) {
-      take(u"lib" + platform::FromUtf8(std::to_string(i)) + u".dll", i * kMegabyte);
-    }
-    TotalSize = offset;
-    WriteInstalledDatabase(Context.ExeDir + u"Db/RU_VYR/", u"RU_VYR", 1, files);
-    AddDatabaseToList(Context.DbIniPath, u"RU_VYR");
-    const SecretSeed publisher = SecretSeed::Generate();
-    StoreSignatureRecord(Context.ExeDir + u"Db/RU_VYR/", u"RU_VYR",
-                         EncodeSignedRecord(SignatureRecordOf(u"RU_VYR", 1, files), publisher));
-    SignedContext = Context;
-    SignedContext.PublisherKey = platform::FromUtf8(ToBase64(publisher.Public()));
-  }
-};
-
-const Installation& TheInstallation() {
-  static const Installation installation;
-  return installation;
-}
-
-enum class Publisher { Unchecked, Checked };
-
-const LoaderContext& ContextOf(const Installation& installation, Publisher publisher) {
-  return publisher == Publisher::Checked ? installation.SignedContext : installation.Context;
-}
-
 void RunCold(benchmark::State& state, ExtractionDesign design,
              Publisher publisher = Publisher::Unchecked) {
   const Installation& installation = TheInstallation();
-  const LoaderContext& context = ContextOf(installation, publisher);
+  const LoaderContext& context = installation.ContextOf(publisher);
   for (auto _ : state) {
     state.PauseTiming();
     EmptyHome(context);
@@ -181,7 +75,7 @@ void BM_BootstrapColdSigned(benchmark::State& state) {
 
 void RunWarm(benchmark::State& state, Publisher publisher = Publisher::Unchecked) {
   const Installation& installation = TheInstallation();
-  const LoaderContext& context = ContextOf(installation, publisher);
+  const LoaderContext& context = installation.ContextOf(publisher);
   EmptyHome(context);
   BenchHost first(ExtractionDesign::Warm);
   RunOnce(context, first);

@@ -3,6 +3,7 @@
 #include <bzlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef _WIN32
+
+ByteVector ReadAll(const char* file) {
+  std::ifstream in(file, std::ios::binary);
+  return ByteVector(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The whole file: the script writes no more than the benchmarks take.
+ByteVector CollectData(std::size_t) {
+  const char* file = std::getenv("VYR_BENCH_DATA");
+  return file ? ReadAll(file) : ByteVector();
+}
+
+#else
+
 bool IsElf(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   char magic[4] = {};
@@ -18,9 +34,8 @@ bool IsElf(const fs::path& path) {
          magic[3] == 'F';
 }
 
-}  // namespace
-
-ByteVector CollectExecutableData(std::size_t size) {
+// The ELF files of at least 64 KiB, up to size bytes and one file more.
+ByteVector CollectData(std::size_t size) {
   std::vector<fs::path> candidates;
   for (const char* folder : {"/usr/bin", "/usr/lib"}) {
     std::error_code error;
@@ -39,6 +54,15 @@ ByteVector CollectExecutableData(std::size_t size) {
     std::ifstream in(path, std::ios::binary);
     data.insert(data.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+  return data;
+}
+
+#endif
+
+}  // namespace
+
+ByteVector CollectExecutableData(std::size_t size) {
+  ByteVector data = CollectData(size);
   data.resize(std::min(data.size(), size));
   return data;
 }
@@ -51,18 +75,4 @@ ByteVector CompressChunk(std::span<const std::uint8_t> content) {
                            static_cast<unsigned int>(content.size()), 9, 0, 30);
   out.resize(size);
   return out;
-}
-
-void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
-  ConsoleReporter::ReportRuns(runs);
-  for (const Run& run : runs) {
-    if (run.run_type != Run::RT_Iteration) continue;
-    const std::string& name = run.run_name.function_name;
-    Milliseconds[name] = run.GetAdjustedRealTime();  // every benchmark here reports in ms
-    const std::string runName = name + "/" + run.run_name.args;
-    MillisecondsByRun[runName] = run.GetAdjustedRealTime();
-    CpuMillisecondsByRun[runName] = run.GetAdjustedCPUTime();
-    const auto it = run.counters.find("bytes_per_second");
-    if (it != run.counters.end()) BytesPerSecond[name] = it->second.value;
-  }
 }

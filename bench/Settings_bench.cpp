@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "ExecutableData.h"
 #include "Optionsdb.h"
 #include "ProfileFile.h"
+#include "SummaryReporter.h"
 #include "TempDir.h"
 #include "Text.h"
 

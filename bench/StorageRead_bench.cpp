@@ -22,6 +22,7 @@
 #include "ExecutableData.h"
 #include "MemoryStream.h"
 #include "StorageWriter.h"
+#include "SummaryReporter.h"
 #include "TempDir.h"
 
 namespace {

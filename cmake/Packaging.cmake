@@ -51,8 +51,21 @@ function(vyr_install_symlink target link)
     message(STATUS \"Installing link: \${link} -> ${target}\")")
 endfunction()
 
+# Drops the .comment and .note sections of an installed program (a path under
+# the prefix), as Debian's own stripping does: the package is stripped
+# (CPACK_STRIP_FILES), and they hold only the compilers' names.
+function(vyr_install_drop_comments program)
+  install(CODE "
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${program}\"
+                    COMMAND_ERROR_IS_FATAL ANY)")
+endfunction()
+
 # The program folder.
 install(TARGETS Tavra7 Vyr6 RUNTIME DESTINATION "${VYR_PROGRAM_FOLDER}")
+foreach(program Tavra7 Vyr6)
+  vyr_install_drop_comments("${VYR_PROGRAM_FOLDER}/${program}")
+endforeach()
 foreach(role IN LISTS VYR_INSTALLED_ROLE_LINKS)
   vyr_install_symlink(Vyr6 "${VYR_PROGRAM_FOLDER}/${role}")
 endforeach()
@@ -71,6 +84,7 @@ vyr_install_symlink("${VYR_FULL_DATABASE_FOLDER}" "${VYR_PROGRAM_FOLDER}/Db")
 
 # The admin tool and its man page, made from its --help texts at build time.
 install(TARGETS vyrdb RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+vyr_install_drop_comments("${CMAKE_INSTALL_BINDIR}/vyrdb")
 find_program(GZIP_PROGRAM gzip REQUIRED)
 find_program(HELP2MAN_PROGRAM help2man)
 if(HELP2MAN_PROGRAM)

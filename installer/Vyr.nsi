@@ -5,32 +5,36 @@
 ; adds empty ones where none lie (an administrator's files stay as they are),
 ; and the uninstaller leaves them and the databases in place.
 ;
-; makensis -DVERSION=1.0 -DPROGRAMS=<folder of the built .exe files>
-;          -DOUTFILE=<installer .exe> Vyr.nsi
+; makensis -DVERSION=1.0 -DPROGRAMS32=<folder of the 32-bit .exe files>
+;          -DPROGRAMS64=<folder of the 64-bit .exe files>
+;          -DICON=<the programs' .ico> -DOUTFILE=<installer .exe> Vyr.nsi
 ; Silent use: Setup.exe /S /D=C:\Folder, Uninstall.exe /S.
 
-; A 64-bit installer for the 64-bit programs (it needs no check for the
-; system it runs on, and Wine's 64-bit loader runs it).
-Target amd64-unicode
+; A 32-bit installer runs on every Windows: on 64-bit Windows it installs the
+; 64-bit programs into the 64-bit Program Files folder and registers them in
+; the 64-bit registry, on 32-bit Windows the 32-bit programs.
+Target x86-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
-!ifndef VERSION | PROGRAMS | OUTFILE
-  !error "VERSION, PROGRAMS and OUTFILE must be defined"
+!ifndef VERSION | PROGRAMS32 | PROGRAMS64 | ICON | OUTFILE
+  !error "VERSION, PROGRAMS32, PROGRAMS64, ICON and OUTFILE must be defined"
 !endif
 
 !define PRODUCT "Vyr"
+!define PUBLISHER "Vyr"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
-InstallDir "$PROGRAMFILES64\${PRODUCT}"
-InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 
 !include "LogicLib.nsh"
+!include "x64.nsh"
 !include "MUI2.nsh"
 
 !define MUI_ABORTWARNING
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -60,17 +64,69 @@ InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ${EndIf}
 !macroend
 
+; The programs of one width.
+!macro InstallPrograms folder
+  File "${folder}\Tavra7.exe"
+  File "${folder}\Vyr6.exe"
+  File "${folder}\vyrdb.exe"
+!macroend
+
+; The launcher under another name of its role table (any name outside it, as
+; Vyr7, takes the Lumb retrieval role): a hard link to Vyr6.exe where the
+; volume allows one, so that the program is on disk once, else a copy. $R9
+; counts the copies.
+!macro RoleName name
+  Delete "$INSTDIR\${name}"
+  System::Call 'kernel32::CreateHardLinkW(w "$INSTDIR\${name}", w "$INSTDIR\Vyr6.exe", p 0) i .r0'
+  ${If} $0 == 0
+    CopyFiles /SILENT "$INSTDIR\Vyr6.exe" "$INSTDIR\${name}"
+    IntOp $R9 $R9 + 1
+  ${EndIf}
+!macroend
+
+; Adds the size of the installed file to $R8.
+!macro AddFileSize name
+  FileOpen $0 "$INSTDIR\${name}" r
+  FileSeek $0 0 END $1
+  FileClose $0
+  IntOp $R8 $R8 + $1
+!macroend
+
+; The registry view and the default program folder of the system's width: a
+; folder given with /D, or the one of an earlier install, is kept.
+Function .onInit
+  ${If} ${RunningX64}
+    SetRegView 64
+  ${EndIf}
+  ${If} $INSTDIR == ""
+    ReadRegStr $INSTDIR HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${EndIf}
+  ${If} $INSTDIR == ""
+  ${AndIf} ${RunningX64}
+    StrCpy $INSTDIR "$PROGRAMFILES64\${PRODUCT}"
+  ${ElseIf} $INSTDIR == ""
+    StrCpy $INSTDIR "$PROGRAMFILES\${PRODUCT}"
+  ${EndIf}
+FunctionEnd
+
+Function un.onInit
+  ${If} ${RunningX64}
+    SetRegView 64
+  ${EndIf}
+FunctionEnd
+
 Section "Programs"
   SetOutPath "$INSTDIR"
-  File "${PROGRAMS}\Tavra7.exe"
-  ; The launcher, and under the other names of its role table (any name
-  ; outside it, as Vyr7, takes the Lumb retrieval role).
-  File "${PROGRAMS}\Vyr6.exe"
-  File "/oname=Vyr67.exe" "${PROGRAMS}\Vyr6.exe"
-  File "/oname=Tavra6.exe" "${PROGRAMS}\Vyr6.exe"
-  File "/oname=Tavra67.exe" "${PROGRAMS}\Vyr6.exe"
-  File "/oname=Vyr7.exe" "${PROGRAMS}\Vyr6.exe"
-  File "${PROGRAMS}\vyrdb.exe"
+  ${If} ${RunningX64}
+    !insertmacro InstallPrograms "${PROGRAMS64}"
+  ${Else}
+    !insertmacro InstallPrograms "${PROGRAMS32}"
+  ${EndIf}
+  StrCpy $R9 0
+  !insertmacro RoleName "Vyr67.exe"
+  !insertmacro RoleName "Tavra6.exe"
+  !insertmacro RoleName "Tavra67.exe"
+  !insertmacro RoleName "Vyr7.exe"
   !insertmacro EmptyFileIfMissing "Vyr6.prog.ini"
   !insertmacro EmptyFileIfMissing "Vyr6.db.ini"
   !insertmacro EmptyFileIfMissing "Vyr7.prog.ini"
@@ -87,8 +143,23 @@ Section "Programs"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\Uninstall.lnk" "$INSTDIR\Uninstall.exe"
 
   WriteUninstaller "$INSTDIR\Uninstall.exe"
+
+  ; Apps & Features: the size on disk in KiB, each role copy counted and
+  ; each hard link not.
+  StrCpy $R8 0
+  !insertmacro AddFileSize "Tavra7.exe"
+  !insertmacro AddFileSize "vyrdb.exe"
+  !insertmacro AddFileSize "Uninstall.exe"
+  IntOp $R9 $R9 + 1
+  ${For} $2 1 $R9
+    !insertmacro AddFileSize "Vyr6.exe"
+  ${Next}
+  IntOp $R8 $R8 / 1024
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" '"$INSTDIR\Tavra7.exe",0'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $R8
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'

@@ -9,6 +9,7 @@
 #            Berkeley DB, bzip2, xxhash, libsodium and GoogleTest, static, and
 #            the header-only CLI11 and nlohmann-json; Debian packages none of
 #            them for mingw.
+#   windows32: the same for 32-bit Windows (cmake/mingw-w64-i686.cmake).
 # Prints the prefixes as one CMake prefix path (";"-separated) on stdout;
 # everything else goes to stderr. Cache: $VYR_DEPS_CACHE, else
 # ${XDG_CACHE_HOME:-~/.cache}/vyr-deps. Needs root to add the temporary
@@ -20,8 +21,10 @@
 # the version; the sources its installed packages already hold, which are not
 # fetched; the compiler package whose version also keys its cache; its
 # compilers and flags) and, per source package, a function
-# build_<flavour>_<source> run in the unpacked source (or an empty folder for
-# an installed one) with the install prefix as its argument.
+# build_<builder>_<source> run in the unpacked source (or an empty folder for
+# an installed one) with the install prefix as its argument; `builder` is the
+# flavour's name unless flavours that differ only in their compilers share
+# those functions.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,6 +33,7 @@ cache=${VYR_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vyr-deps}
 jobs=${VYR_DEPS_JOBS:-1}
 installed=()
 compiler=""
+builder=$flavour
 
 log() { echo "build-deps: $*" >&2; }
 
@@ -41,17 +45,23 @@ flavour_settings() {
       export CC=clang CXX=clang++ CFLAGS="$instrument" CXXFLAGS="$instrument"
       export LDFLAGS="-fsanitize=address,undefined"
       ;;
-    windows)
+    windows | windows32)
       packages=(db5.3:libdb5.3 bzip2:libbz2-1.0 xxhash:libxxhash0 libsodium:libsodium23
         googletest:googletest cli11:libcli11-dev nlohmann-json3:nlohmann-json3-dev)
       # GoogleTest's sources come in its Debian package; the other two are headers.
       installed=(googletest cli11 nlohmann-json3)
-      compiler=g++-mingw-w64-x86-64-posix
-      mingw_host=x86_64-w64-mingw32
+      builder=windows
+      if [ "$flavour" = windows ]; then
+        compiler=g++-mingw-w64-x86-64-posix mingw_host=x86_64-w64-mingw32
+        toolchain=$root/cmake/mingw-w64-x86_64.cmake
+      else
+        compiler=g++-mingw-w64-i686-posix mingw_host=i686-w64-mingw32
+        toolchain=$root/cmake/mingw-w64-i686.cmake
+      fi
       export CC=$mingw_host-gcc-posix CXX=$mingw_host-g++-posix AR=$mingw_host-ar
       ;;
     *)
-      echo "Usage: build-deps.sh fuzz|windows" >&2
+      echo "Usage: build-deps.sh fuzz|windows|windows32" >&2
       exit 2
       ;;
   esac
@@ -126,7 +136,7 @@ build_windows_libsodium() {
 
 build_windows_googletest() {
   cmake -S /usr/src/googletest -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_INSTALL_PREFIX="$1" >&2
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$1" >&2
   cmake --build build -j "$jobs" >&2
   cmake --install build >&2
 }
@@ -214,7 +224,7 @@ build_package() {
   local source=${1%%:*} prefix=$2
   log "$source: building into $prefix"
   rm -rf "$prefix"
-  (cd "$prefix.work/$source"-*/ && "build_${flavour}_${source}" "$prefix")
+  (cd "$prefix.work/$source"-*/ && "build_${builder}_${source}" "$prefix")
   rm -rf "$prefix.work"
   touch "$prefix/.built"
 }

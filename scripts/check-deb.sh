@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Debian package that scripts/package-deb.sh made, on this machine:
-#  1. lintian reports no error; every menu entry passes desktop-file-validate;
+#  1. lintian --pedantic -I reports no error and no warning (the hardening
+#     tags among them); every menu entry passes desktop-file-validate;
 #     the man page formats without warnings;
 #  2. dpkg -i installs it; vyrdb and its man page are found; the installed
 #     launcher runs the demo installation; every menu entry, started as its
@@ -41,10 +42,10 @@ trap cleanup EXIT
 
 echo "== Validators: $deb"
 status=0
-report=$(lintian --fail-on error "$deb" 2>&1) || status=$?
+report=$(lintian --pedantic -I --fail-on error,warning "$deb" 2>&1) || status=$?
 grep -v "running with root privileges" <<<"$report" || true
-[ "$status" -eq 0 ] || fail "lintian reports errors (above)"
-echo "lintian: no errors"
+[ "$status" -eq 0 ] || fail "lintian reports errors or warnings (above)"
+echo "lintian --pedantic -I: no errors, no warnings"
 dpkg-deb -x "$deb" "$work/contents"
 entries=("$work"/contents/usr/share/applications/*.desktop)
 for entry in "${entries[@]}"; do

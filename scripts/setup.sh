@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need; with
-# the argument "windows" also those of the Windows build (cross compiler, Wine,
-# NSIS, the tools that fetch Debian source packages, ImageMagick and the
-# Kazakh-capable Liberation fonts for the window renders).
+# the argument "windows" also those of the Windows builds (the 64-bit and the
+# 32-bit cross compilers, the 64-bit and the 32-bit Wine, for which the i386
+# architecture is added, NSIS, the tools that fetch Debian source packages,
+# ImageMagick and the Kazakh-capable Liberation fonts for the window renders).
 # As root it installs what is missing; as another user it prints the command.
 set -euo pipefail
 
@@ -16,7 +17,13 @@ packages=(
   libfuse3-dev fuse3
 )
 if [ "${1:-}" = windows ]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine64 nsis dpkg-dev autoconf automake libtool imagemagick fonts-liberation2)
+  packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine32:i386 nsis dpkg-dev
+    autoconf automake libtool imagemagick fonts-liberation2)
+fi
+# The 32-bit Wine is a package of the i386 architecture.
+needs_i386=no
+if [ "${1:-}" = windows ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  needs_i386=yes
 fi
 
 missing=()
@@ -26,11 +33,13 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 command="apt-get update && apt-get install -y ${missing[*]}"
+[ "$needs_i386" = no ] || command="dpkg --add-architecture i386 && $command"
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing packages: ${missing[*]}" >&2
   echo "Run as root: $command" >&2
   exit 1
 fi
 echo "Installing: ${missing[*]}"
+[ "$needs_i386" = no ] || dpkg --add-architecture i386
 apt-get update -qq
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"

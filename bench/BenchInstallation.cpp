@@ -1,0 +1,85 @@
+#include "BenchInstallation.h"
+
+#include <cstdio>
+
+#include "ExecutableData.h"
+#include "InstallationWriter.h"
+#include "MemoryStream.h"
+#include "PublisherCrypto.h"
+#include "SignatureRecord.h"
+#include "Text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::u16string Folder(const fs::path& path) {
+  return platform::FromPath(path) + u"/";
+}
+
+}  // namespace
+
+void BenchHost::ShowMessage(std::u16string_view title, std::u16string_view text) {
+  std::fprintf(stderr, "%s: %s\n", platform::ToUtf8(title).c_str(), platform::ToUtf8(text).c_str());
+}
+
+void BenchHost::SaveFile(std::u16string_view path, const platform::MemoryStream& content) {
+  Written.push_back(platform::ToPath(path).filename().string());
+  BootstrapHost::SaveFile(path, content);
+}
+
+void BenchHost::WriteProfileString(std::u16string_view iniPath, std::u16string_view section,
+                                   std::u16string_view key, std::u16string_view value) {
+  Written.push_back(platform::ToPath(iniPath).filename().string());
+  BootstrapHost::WriteProfileString(iniPath, section, key, value);
+}
+
+void BenchHost::WriteDatabaseList(std::u16string_view path, const TOptionsDb& list) {
+  Written.push_back(platform::ToPath(path).filename().string());
+  BootstrapHost::WriteDatabaseList(path, list);
+}
+
+LoaderContext ContextIn(const fs::path& root) {
+  const fs::path program = root / "program";
+  return {Folder(program), platform::FromPath(program / "Vyr7.db.ini"), Folder(root / "home"),
+          Folder(root / "temp")};
+}
+
+void EmptyHome(const LoaderContext& context) {
+  fs::remove_all(platform::ToPath(context.HomeDir));
+}
+
+bool RunOnce(const LoaderContext& context, BenchHost& host) {
+  return RunLoader(context, LoaderChoice{}, host) && host.Starts == 1;
+}
+
+Installation::Installation() : Context(ContextIn(Root.Path())) {
+  std::size_t size = kProgramSize;
+  for (int i = 1; i <= kLibraryCount; ++i) size += i * kMegabyte;
+  const ByteVector data = CollectExecutableData(size);
+  std::vector<FileToStore> files;
+  std::size_t offset = 0;
+  const auto take = [&](std::u16string name, std::size_t bytes) {
+    bytes = std::min(bytes, data.size() - offset);
+    files.push_back(
+        {std::move(name), ByteVector(data.begin() + offset, data.begin() + offset + bytes)});
+    offset += bytes;
+  };
+  take(u"Lumb.Loader.exe", kProgramSize);
+  for (int i = 1; i <= kLibraryCount; ++i) {
+    take(u"lib" + platform::FromUtf8(std::to_string(i)) + u".dll", i * kMegabyte);
+  }
+  TotalSize = offset;
+  WriteInstalledDatabase(Context.ExeDir + u"Db/RU_VYR/", u"RU_VYR", 1, files);
+  AddDatabaseToList(Context.DbIniPath, u"RU_VYR");
+  const SecretSeed publisher = SecretSeed::Generate();
+  StoreSignatureRecord(Context.ExeDir + u"Db/RU_VYR/", u"RU_VYR",
+                       EncodeSignedRecord(SignatureRecordOf(u"RU_VYR", 1, files), publisher));
+  SignedContext = Context;
+  SignedContext.PublisherKey = platform::FromUtf8(ToBase64(publisher.Public()));
+}
+
+const Installation& TheInstallation() {
+  static const Installation installation;
+  return installation;
+}

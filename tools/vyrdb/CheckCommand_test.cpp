@@ -2,6 +2,7 @@
 // writing side: what each program would do, and that nothing is written.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -299,6 +300,23 @@ TEST_F(CheckCommandTest, AWarmStartKeepsWhatTheLastRunExtractedUnlessItChanged) 
   // A first start keeps nothing.
   fs::remove_all(Home);
   EXPECT_REPORTS(Check("Start"), "it would keep no files unchanged (warm start)\n");
+}
+
+// Once a start recorded the stamps settled, the check says a warm start
+// would keep the files by their stamps alone.
+TEST_F(CheckCommandTest, FilesWhoseStampsHoldAreKeptByThem) {
+  AddDatabase("RU_VYR", 1, {"lumb.lumb.exe", "a.dll"});
+  const LauncherContext context = DeriveLauncherContext(platform::FromPath(Program) + u"/Start");
+  FilesOnlyHost host;
+  std::u16string errorMessage;
+  ASSERT_TRUE(CreateLauncherFolders(context, host, errorMessage));
+  ASSERT_TRUE(RunBootstrap(context, {}, host, errorMessage));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  ASSERT_TRUE(RunBootstrap(context, {}, host, errorMessage));
+
+  const std::string report = Check("Start");
+  EXPECT_REPORTS(report, "would keep " + HomeFile("a.dll") + ": unchanged by its stamps");
+  EXPECT_REPORTS(report, "it would write no files");
 }
 
 TEST_F(CheckCommandTest, TheDemoInstallationChecksClean) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "BootstrapHost.h"
+#include "FilesOnlyHost.h"
 #include "TempDir.h"
 namespace {
 
@@ -120,21 +121,11 @@ TEST(ExtractionManifestTest, AnythingButAWholeManifestReadsAsEmpty) {
   EXPECT_EQ(good, ExtractionManifest::FromText(good).Text());
 }
 
-// Real file effects; the desktop is not used by the manifest.
-class FileOnlyHost : public BootstrapHost {
- public:
-  void ShowMessage(std::u16string_view, std::u16string_view) override {}
-  void Beep(unsigned) override {}
-  std::optional<std::u16string> StartProgram(std::u16string_view, std::u16string_view) override {
-    return std::nullopt;
-  }
-};
-
 // Two starts of one user that load the same manifest and save in turn keep
 // what both recorded; an entry one forgot stays when the other wrote it anew.
 TEST(ExtractionManifestTest, StartsThatMeetMergeWhatTheyRecorded) {
   TempDir home;
-  FileOnlyHost host;
+  FilesOnlyHost host;
   ExtractionManifest first = ExtractionManifest::Load(home.Folder());
   ExtractionManifest second = ExtractionManifest::Load(home.Folder());
   first.Record(u"a.dll", Entry(1));

@@ -14,6 +14,7 @@
 #include "Docfile.h"
 #include "ExtractionManifest.h"
 #include "FileHolder.h"
+#include "FilesOnlyHost.h"
 #include "MemoryStream.h"
 #include "StorageWriter.h"
 #include "TempDir.h"
@@ -21,16 +22,6 @@
 #include "Text.h"
 
 namespace {
-
-// Real file effects; the desktop is not used by the copy rule.
-class FileOnlyHost : public BootstrapHost {
- public:
-  void ShowMessage(std::u16string_view, std::u16string_view) override {}
-  void Beep(unsigned) override {}
-  std::optional<std::u16string> StartProgram(std::u16string_view, std::u16string_view) override {
-    return std::nullopt;
-  }
-};
 
 std::vector<std::uint8_t> Bytes(std::string_view text) {
   return {text.begin(), text.end()};
@@ -61,7 +52,7 @@ class StoredFileCopyTest : public ::testing::Test {
   }
 
   TempDir Dir;
-  FileOnlyHost Host;
+  FilesOnlyHost Host;
   platform::MemoryStream Buffer;
   ExtractionManifest Manifest;
 };

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "BootstrapHost.h"
+#include "FilesOnlyHost.h"
 #include "LauncherContext.h"
 #include "ScopedEnvironment.h"
 #include "TempDir.h"
@@ -63,16 +64,6 @@ TEST(RoleTableTest, RowsFillEveryField) {
   EXPECT_EQ(lumb.DirName, u"Vyr7" + sep);
 }
 
-// A stand-in for the desktop; the folder work stays real.
-class FolderHost : public BootstrapHost {
- public:
-  void ShowMessage(std::u16string_view, std::u16string_view) override {}
-  void Beep(unsigned) override {}
-  std::optional<std::u16string> StartProgram(std::u16string_view, std::u16string_view) override {
-    return std::nullopt;
-  }
-};
-
 class LauncherContextTest : public ::testing::Test {
  protected:
   LauncherContextTest() : Program(Root.Path() / "program") {
@@ -96,7 +87,7 @@ class LauncherContextTest : public ::testing::Test {
       LauncherContext context;
       context.HomeDir = In("home/");
       context.TempDir = In(temp);
-      FolderHost host;
+      FilesOnlyHost host;
       std::u16string errorMessage;
       EXPECT_EQ(CreateLauncherFolders(context, host, errorMessage), usable);
       EXPECT_EQ(errorMessage, usable ? u"" : u"Не могу создать каталог " + context.TempDir);

@@ -13,6 +13,7 @@
 #include "DatabaseAccess.h"
 #include "DemoInstallation.h"
 #include "FileHolder.h"
+#include "FilesOnlyHost.h"
 #include "InstallationWriter.h"
 #include "LauncherContext.h"
 #include "RoleTable.h"
@@ -265,16 +266,6 @@ TEST_F(CheckCommandTest, AFailedWriteIsTheErrorTheProgramWouldStopWith) {
   EXPECT_EQ(*failure,
             "Start would stop with the error: Unable to write to " + HomeFile("Lumb.prog.ini"));
 }
-
-// The launcher's real run, its desktop left out: the files it writes are real.
-class FilesOnlyHost : public BootstrapHost {
- public:
-  void ShowMessage(std::u16string_view, std::u16string_view) override {}
-  void Beep(unsigned) override {}
-  std::optional<std::u16string> StartProgram(std::u16string_view, std::u16string_view) override {
-    return std::nullopt;
-  }
-};
 
 TEST_F(CheckCommandTest, AWarmStartKeepsWhatTheLastRunExtractedUnlessItChanged) {
   AddDatabase("RU_VYR", 1, {"lumb.lumb.exe", "a.dll", "b.dll"});

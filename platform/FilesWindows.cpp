@@ -86,6 +86,20 @@ class NewFile {
   HANDLE Handle = INVALID_HANDLE_VALUE;
 };
 
+// MoveFileExW, tried again while the target is open in another process (the
+// system refuses to replace it then); ERROR_SUCCESS or the last error.
+DWORD MoveWhileOpenElsewhere(const std::wstring& from, const std::wstring& to, DWORD flags,
+                             int attempts, DWORD pauseMilliseconds) {
+  DWORD error = ERROR_SUCCESS;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), flags)) return ERROR_SUCCESS;
+    error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
+    Sleep(pauseMilliseconds);
+  }
+  return error;
+}
+
 }  // namespace
 
 bool FolderExists(std::u16string_view path) {
@@ -155,10 +169,13 @@ void SaveFileAtomically(std::u16string_view path, std::span<const std::uint8_t> 
   if (!temporary.WriteAll(bytes) || !temporary.Close(durability)) fail(GetLastError());
   const DWORD writeThrough =
       durability == SaveDurability::Flushed ? MOVEFILE_WRITE_THROUGH : DWORD{0};
-  if (!MoveFileExW(temporary.Path().c_str(), target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | writeThrough)) {
-    fail(GetLastError());
-  }
+  // Another start may be reading the old file for a moment (its hash).
+  constexpr int kAttempts = 10;
+  constexpr DWORD kPauseMilliseconds = 50;
+  const DWORD error =
+      MoveWhileOpenElsewhere(temporary.Path(), target, MOVEFILE_REPLACE_EXISTING | writeThrough,
+                             kAttempts, kPauseMilliseconds);
+  if (error != ERROR_SUCCESS) fail(error);
   temporary.Release();
 }
 
@@ -215,13 +232,9 @@ std::optional<std::string> MoveIntoPlace(std::u16string_view from, std::u16strin
   constexpr int kAttempts = 50;
   constexpr DWORD kPauseMilliseconds = 100;
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  DWORD error = ERROR_SUCCESS;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (MoveFileExW(NativePath(from).c_str(), NativePath(to).c_str(), flags)) return std::nullopt;
-    error = GetLastError();
-    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
-    Sleep(kPauseMilliseconds);
-  }
+  const DWORD error = MoveWhileOpenElsewhere(NativePath(from), NativePath(to), flags, kAttempts,
+                                             kPauseMilliseconds);
+  if (error == ERROR_SUCCESS) return std::nullopt;
   return WindowsErrorText(error);
 }
 

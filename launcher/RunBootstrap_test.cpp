@@ -415,13 +415,18 @@ TEST_F(RunBootstrapTest, OnlyStoredLibrariesAreCopiedOutBesideThePrograms) {
   EXPECT_TRUE(Run(u"Start"));
 
   std::set<std::string> expected{"Lumb.prog.ini",   "Lumb.db.ini",     "Lumb.Lumb.exe",
-                                 "Lumb.Loader.exe", "Lumb.PrintB.exe", "abc.dll",
+                                 "Lumb.Loader.exe", "Lumb.PrintB.exe", "abc.DLL",
                                  "z.dll",           "Vyr.extracted",   "Vyr.extracted.lock"};
-#ifndef _WIN32
-  // Names that differ in case only are one file on Windows.
-  expected.insert("abc.DLL");
+  std::set<std::string> found = HomeFiles();
+#ifdef _WIN32
+  // Names that differ in case only are one file on Windows, under the name it
+  // was first written with; the one written last gives the bytes.
+  EXPECT_EQ(found.erase("abc.DLL") + found.erase("abc.dll"), 1u);
+  found.insert("abc.DLL");
+#else
+  expected.insert("abc.dll");
 #endif
-  EXPECT_EQ(HomeFiles(), expected);
+  EXPECT_EQ(found, expected);
   EXPECT_EQ(ReadText(Home() / "abc.DLL"), "abc.dll");
 }
 

@@ -228,6 +228,29 @@ std::int32_t TBdbEnvl::GetExactStored(std::span<const std::uint8_t> key,
   return Status;
 }
 
+std::int32_t TBdbEnvl::GetExactStoredWithin(std::span<const std::uint8_t> key,
+                                            std::vector<std::uint8_t>& data, std::uint32_t most) {
+  data.clear();
+  if (!Cursor) return RefuseNotOpen(u"Dbc::get: ");
+  std::vector<std::uint8_t> room(most);
+  Dbt foundKey = DbtOver(key);
+  Dbt found(room.data(), 0);
+  found.set_ulen(most);
+  found.set_flags(DB_DBT_USERMEM);
+  // A record larger than the room raises the library's memory exception,
+  // which becomes kStatusBufferSmall.
+  Guarded([&] {
+    Status = Cursor->get(&foundKey, &found, DB_SET);
+    if (Status != 0) {
+      ReportStatus(u"Dbc::get: ");
+      return;
+    }
+    const std::span<const std::uint8_t> bytes = BytesOf(found);
+    data.assign(bytes.begin(), bytes.end());
+  });
+  return Status;
+}
+
 void TBdbEnvl::RestoreOutcome(const Outcome& outcome) {
   Status = outcome.Status;
   ExceptionText = outcome.ExceptionText;

@@ -123,13 +123,28 @@ std::int32_t TDocFile::ReadStoredFile(platform::MemoryStream& stream, std::u16st
 }
 
 std::int32_t TDocFile::ReadStoredRecords(std::u16string_view name, std::int32_t id,
-                                         StoredRecords& records) {
+                                         StoredRecords& records,
+                                         std::optional<std::size_t> mostChunks) {
   records.Chunks.clear();
+  records.MoreFollow = false;
   records.Before = SaveOutcome();
   if (StartStoredFile(name, id)) {
     for (;;) {
       std::vector<std::uint8_t> record;
-      if (GetExactStored(Key->Encode(), record) != 0) break;
+      if (!mostChunks) {
+        if (GetExactStored(Key->Encode(), record) != 0) break;
+      } else {
+        const Outcome beforeThis = SaveOutcome();
+        const std::int32_t status =
+            GetExactStoredWithin(Key->Encode(), record, kLargestStoredChunk);
+        if (records.Chunks.size() == *mostChunks && (status == 0 || status == kStatusBufferSmall)) {
+          // One record more than the bound, or a larger one, is there: not kept.
+          records.MoreFollow = true;
+          RestoreOutcome(beforeThis);
+          break;
+        }
+        if (status != 0) break;
+      }
       records.Chunks.push_back(std::move(record));
       ++Key->Chunk;
     }

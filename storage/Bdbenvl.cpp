@@ -212,33 +212,21 @@ std::int32_t TBdbEnvl::GetExact(std::span<std::uint8_t> key, std::span<std::uint
 }
 
 std::int32_t TBdbEnvl::GetExactStored(std::span<const std::uint8_t> key,
-                                      std::vector<std::uint8_t>& data) {
+                                      std::vector<std::uint8_t>& data,
+                                      std::optional<std::uint32_t> most) {
+  data.clear();
   if (!Cursor) return RefuseNotOpen(u"Dbc::get: ");
   Dbt foundKey = DbtOver(key);
   Dbt found;
-  Guarded([&] {
-    Status = Cursor->get(&foundKey, &found, DB_SET);
-    if (Status != 0) {
-      ReportStatus(u"Dbc::get: ");
-      return;
-    }
-    const std::span<const std::uint8_t> bytes = BytesOf(found);
-    data.assign(bytes.begin(), bytes.end());
-  });
-  return Status;
-}
-
-std::int32_t TBdbEnvl::GetExactStoredWithin(std::span<const std::uint8_t> key,
-                                            std::vector<std::uint8_t>& data, std::uint32_t most) {
-  data.clear();
-  if (!Cursor) return RefuseNotOpen(u"Dbc::get: ");
-  std::vector<std::uint8_t> room(most);
-  Dbt foundKey = DbtOver(key);
-  Dbt found(room.data(), 0);
-  found.set_ulen(most);
-  found.set_flags(DB_DBT_USERMEM);
-  // A record larger than the room raises the library's memory exception,
-  // which becomes kStatusBufferSmall.
+  std::vector<std::uint8_t> room;
+  if (most) {
+    // The library copies the record into the room, or, when it is larger,
+    // raises its memory exception (kStatusBufferSmall) without reading it.
+    room.resize(*most);
+    found.set_data(room.data());
+    found.set_ulen(*most);
+    found.set_flags(DB_DBT_USERMEM);
+  }
   Guarded([&] {
     Status = Cursor->get(&foundKey, &found, DB_SET);
     if (Status != 0) {

@@ -131,20 +131,17 @@ std::int32_t TDocFile::ReadStoredRecords(std::u16string_view name, std::int32_t 
   if (StartStoredFile(name, id)) {
     for (;;) {
       std::vector<std::uint8_t> record;
-      if (!mostChunks) {
-        if (GetExactStored(Key->Encode(), record) != 0) break;
-      } else {
-        const Outcome beforeThis = SaveOutcome();
-        const std::int32_t status =
-            GetExactStoredWithin(Key->Encode(), record, kLargestStoredChunk);
-        if (records.Chunks.size() == *mostChunks && (status == 0 || status == kStatusBufferSmall)) {
-          // One record more than the bound, or a larger one, is there: not kept.
-          records.MoreFollow = true;
-          RestoreOutcome(beforeThis);
-          break;
-        }
-        if (status != 0) break;
+      // The read after the most records only looks whether one more is there.
+      const bool looksBeyond = mostChunks && records.Chunks.size() == *mostChunks;
+      const Outcome beforeLook = looksBeyond ? SaveOutcome() : Outcome{};
+      const std::int32_t status = GetExactStored(
+          Key->Encode(), record, mostChunks ? std::optional(kLargestStoredChunk) : std::nullopt);
+      if (looksBeyond && (status == 0 || status == kStatusBufferSmall)) {
+        records.MoreFollow = true;
+        RestoreOutcome(beforeLook);
+        break;
       }
+      if (status != 0) break;
       records.Chunks.push_back(std::move(record));
       ++Key->Chunk;
     }

@@ -148,6 +148,16 @@ std::u16string WrittenCase(const TempDir& dir, const Case& c) {
   return path;
 }
 
+// Runs check on a read-only handle on each case's document file.
+void ForEachCase(const std::function<void(TDocFile&)>& check) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    const TempDir dir;
+    TDocFile file(WrittenCase(dir, c), DB_RDONLY);
+    check(file);
+  }
+}
+
 TEST(ParallelReadTest, SameStreamStatusAndErrorTextAsChunkByChunk) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.Name);
@@ -169,11 +179,7 @@ TEST(ParallelReadTest, SameStreamStatusAndErrorTextAsChunkByChunk) {
 // What the decoding tells of as it goes is exactly what the stream keeps, in
 // order, however the file ends.
 TEST(ParallelReadTest, DecodedBytesAreToldInOrderAsTheStreamKeepsThem) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.Name);
-    const TempDir dir;
-    const std::u16string path = WrittenCase(dir, c);
-    TDocFile file(path, DB_RDONLY);
+  ForEachCase([](TDocFile& file) {
     StoredRecords records;
     file.ReadStoredRecords(kName, 0, records);
     platform::MemoryStream stream;
@@ -183,17 +189,13 @@ TEST(ParallelReadTest, DecodedBytesAreToldInOrderAsTheStreamKeepsThem) {
     });
     EXPECT_TRUE(told == StreamBytes(stream))
         << told.size() << " bytes told of, the stream holds " << stream.Size();
-  }
+  });
 }
 
 // A bounded read keeps at most its records, tells whether another follows
 // without keeping it, and decodes what it kept as the unbounded read would.
 TEST(ParallelReadTest, ABoundedReadKeepsItsMostRecordsAndSeesWhetherMoreFollow) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.Name);
-    const TempDir dir;
-    const std::u16string path = WrittenCase(dir, c);
-    TDocFile file(path, DB_RDONLY);
+  ForEachCase([](TDocFile& file) {
     StoredRecords all;
     file.ReadStoredRecords(kName, 0, all);
     const std::size_t count = all.Chunks.size();
@@ -211,7 +213,7 @@ TEST(ParallelReadTest, ABoundedReadKeepsItsMostRecordsAndSeesWhetherMoreFollow) 
         EXPECT_EQ(0, status);
       }
     }
-  }
+  });
 }
 
 // A record stored in more bytes than bzip2 makes of a chunk is never handed

@@ -25,6 +25,7 @@
 #include "LauncherContext.h"
 #include "Optionsdb.h"
 #include "PlatformError.h"
+#include "PublisherCheck.h"
 #include "PublisherCrypto.h"
 #include "SettingsFileBytes.h"
 #include "SignatureRecord.h"
@@ -418,11 +419,21 @@ TEST_F(RunBootstrapTest, OnlyStoredLibrariesAreCopiedOutBesideThePrograms) {
   std::set<std::string> expected{"Lumb.prog.ini",   "Lumb.db.ini",     "Lumb.Lumb.exe",
                                  "Lumb.Loader.exe", "Lumb.PrintB.exe", "abc.dll",
                                  "z.dll",           "Vyr.extracted",   "Vyr.extracted.lock"};
-#ifndef _WIN32
-  // Names that differ in case only are one file on Windows.
+#ifdef _WIN32
+  // Names that differ in case only are one file on Windows, under whichever
+  // of them the system keeps when the second replaces the first.
+  const auto lowered = [](const std::set<std::string>& names) {
+    std::set<std::string> lower;
+    for (const std::string& name : names) {
+      lower.insert(platform::ToUtf8(platform::ToLowerAscii(platform::FromUtf8(name))));
+    }
+    return lower;
+  };
+  EXPECT_EQ(lowered(HomeFiles()), lowered(expected));
+#else
   expected.insert("abc.DLL");
-#endif
   EXPECT_EQ(HomeFiles(), expected);
+#endif
   EXPECT_EQ(ReadText(Home() / "abc.DLL"), "abc.dll");
 }
 
@@ -757,8 +768,10 @@ TEST_F(SignedRunBootstrapTest, SignedInstallationStartsAndKeepsTheSequence) {
   ASSERT_EQ(Host.Starts.size(), 1u);
   EXPECT_EQ(ReadText(Home() / "Lumb.Lumx.exe"), "signed Lumb.Lumx.exe");
   EXPECT_EQ(ReadText(Home() / "a.dll"), "signed library");
-  EXPECT_NE(ReadText(Home() / "Vyr.accepted")
-                .find("\t5\t" + (Program() / "Vyr6.db.ini").lexically_normal().string() + "\n"),
+  const std::u16string installation =
+      PublisherCheck::FromSetting(u"", platform::FromPath(Program() / "Vyr6.db.ini"))
+          .Installation();
+  EXPECT_NE(ReadText(Home() / "Vyr.accepted").find("\t5\t" + platform::ToUtf8(installation) + "\n"),
             std::string::npos);
 
   // The warm start keeps what it checked, and still starts it.
@@ -958,8 +971,9 @@ TEST_F(SignedRunBootstrapTest, InstallationsSharingAHomeFolderKeepAFloorEach) {
     EXPECT_EQ(ReadText(Home() / "Lumb.Lumx.exe"), "older Lumb.Lumx.exe");
   }
   for (const char* extension : {".dbo", ".dbt", ".dbi"}) {
+    fs::remove(DatabaseFile(u"RU_VYR", extension));
     fs::copy_file(second / "Db" / "RU_VYR" / (std::string("RU_VYR") + extension),
-                  DatabaseFile(u"RU_VYR", extension), fs::copy_options::overwrite_existing);
+                  DatabaseFile(u"RU_VYR", extension));
   }
   EXPECT_FALSE(RunSigned());
   EXPECT_EQ(ErrorMessage, u"Подпись БД RU_VYR устарела: номер 3 меньше принятого ранее 5");

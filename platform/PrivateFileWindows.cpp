@@ -1,13 +1,14 @@
 // Files that are their owner's alone on Windows, by their access lists: made
 // so for new secret files, and judged as Windows' own ssh judges a key file.
-#include <aclapi.h>
-#include <sddl.h>
-
 #include <string>
 
 #include "NewPrivateFile.h"
 #include "PrivateSecurityWindows.h"
 #include "Text.h"
+#include "WindowsApi.h"
+// Need windows.h first.
+#include <aclapi.h>
+#include <sddl.h>
 
 namespace platform {
 

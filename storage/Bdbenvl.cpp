@@ -218,12 +218,11 @@ std::int32_t TBdbEnvl::GetExactStored(std::span<const std::uint8_t> key,
   if (!Cursor) return RefuseNotOpen(u"Dbc::get: ");
   Dbt foundKey = DbtOver(key);
   Dbt found;
-  std::vector<std::uint8_t> room;
   if (most) {
     // The library copies the record into the room, or, when it is larger,
     // raises its memory exception (kStatusBufferSmall) without reading it.
-    room.resize(*most);
-    found.set_data(room.data());
+    if (StoredRoom.size() < *most) StoredRoom.resize(*most);
+    found.set_data(StoredRoom.data());
     found.set_ulen(*most);
     found.set_flags(DB_DBT_USERMEM);
   }

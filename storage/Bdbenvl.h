@@ -142,4 +142,6 @@ class TBdbEnvl {
   std::u16string ErrorText;
   std::optional<std::u16string> FileName;
   bool ReferenceDecoding = false;
+  // The room a bounded GetExactStored reads a record into, kept for the next.
+  std::vector<std::uint8_t> StoredRoom;
 };

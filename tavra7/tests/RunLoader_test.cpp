@@ -564,3 +564,28 @@ TEST_F(SignedRunLoaderTest, ALeftoverLibraryIsRemovedAndOneInUseRefusesTheStart)
   EXPECT_TRUE(fs::exists(Home() / "notes.txt"));
   EXPECT_EQ(Host.Starts.size(), 1u);
 }
+
+// Two installations with one home folder and one database name keep a floor
+// each: the one of an older release is not locked out by the other's newer one.
+TEST_F(SignedRunLoaderTest, InstallationsSharingAHomeFolderKeepAFloorEach) {
+  AddSigned(u"RU_VYR", {{u"Lumb.Loader.exe", "newer loader"}}, 5);
+  LoaderContext other = Context;
+  other.ExeDir = In(u"other/");
+  other.DbIniPath = In(u"other/Vyr7.db.ini");
+  const std::vector<FixtureFile> older = {{u"Lumb.Loader.exe", "older loader"}};
+  WriteFixtureDatabase(other.ExeDir + u"Db/RU_VYR/", u"RU_VYR", 1, older);
+  AddFixtureDatabaseToList(other.DbIniPath, u"RU_VYR");
+  std::vector<FileToStore> signedFiles = {{u"Lumb.Loader.exe", {}}};
+  signedFiles[0].Bytes.assign(older[0].Content.begin(), older[0].Content.end());
+  StoreSignatureRecord(other.ExeDir + u"Db/RU_VYR/", u"RU_VYR",
+                       EncodeSignedRecord(SignatureRecordOf(u"RU_VYR", 3, signedFiles), Publisher));
+
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(ReadText(Home() / "Lumb.Loader.exe"), "newer loader");
+    EXPECT_TRUE(RunLoader(other, Choice, Host));
+    EXPECT_EQ(ReadText(Home() / "Lumb.Loader.exe"), "older loader");
+  }
+  EXPECT_TRUE(Host.Messages.empty());
+  EXPECT_EQ(Host.Starts.size(), 4u);
+}

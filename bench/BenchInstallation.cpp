@@ -1,9 +1,9 @@
 #include "BenchInstallation.h"
 
 #include <cstdio>
+#include <fstream>
 
 #include "ExecutableData.h"
-#include "InstallationWriter.h"
 #include "MemoryStream.h"
 #include "PublisherCrypto.h"
 #include "SignatureRecord.h"
@@ -12,6 +12,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The public key of the installation's publisher, in its root folder.
+constexpr const char* kPublicKeyFile = "publisher.pub";
 
 std::u16string Folder(const fs::path& path) {
   return platform::FromPath(path) + u"/";
@@ -45,6 +48,22 @@ LoaderContext ContextIn(const fs::path& root) {
           Folder(root / "temp")};
 }
 
+LoaderContext SignedContextIn(const fs::path& root) {
+  LoaderContext context = ContextIn(root);
+  std::ifstream key(root / kPublicKeyFile);
+  std::string text;
+  std::getline(key, text);
+  context.PublisherKey = platform::FromUtf8(text);
+  return context;
+}
+
+void SignDatabase(const fs::path& root, std::span<const FileToStore> files) {
+  const SecretSeed publisher = SecretSeed::Generate();
+  StoreSignatureRecord(ContextIn(root).ExeDir + u"Db/RU_VYR/", u"RU_VYR",
+                       EncodeSignedRecord(SignatureRecordOf(u"RU_VYR", 1, files), publisher));
+  std::ofstream(root / kPublicKeyFile) << ToBase64(publisher.Public()) << '\n';
+}
+
 void EmptyHome(const LoaderContext& context) {
   fs::remove_all(platform::ToPath(context.HomeDir));
 }
@@ -72,11 +91,8 @@ Installation::Installation() : Context(ContextIn(Root.Path())) {
   TotalSize = offset;
   WriteInstalledDatabase(Context.ExeDir + u"Db/RU_VYR/", u"RU_VYR", 1, files);
   AddDatabaseToList(Context.DbIniPath, u"RU_VYR");
-  const SecretSeed publisher = SecretSeed::Generate();
-  StoreSignatureRecord(Context.ExeDir + u"Db/RU_VYR/", u"RU_VYR",
-                       EncodeSignedRecord(SignatureRecordOf(u"RU_VYR", 1, files), publisher));
-  SignedContext = Context;
-  SignedContext.PublisherKey = platform::FromUtf8(ToBase64(publisher.Public()));
+  SignDatabase(Root.Path(), files);
+  SignedContext = SignedContextIn(Root.Path());
 }
 
 const Installation& TheInstallation() {

@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "BootstrapHost.h"
+#include "InstallationWriter.h"
 #include "RunLoader.h"
 #include "TempDir.h"
 
@@ -43,6 +45,13 @@ class BenchHost : public BootstrapHost {
 
 // The folders of an installation below root: program/, home/, temp/.
 LoaderContext ContextIn(const std::filesystem::path& root);
+
+// The same with the publisher check on, the key SignDatabase kept in root.
+LoaderContext SignedContextIn(const std::filesystem::path& root);
+
+// Signs the database of the installation in root as its publisher would and
+// keeps the public key in root.
+void SignDatabase(const std::filesystem::path& root, std::span<const FileToStore> files);
 
 void EmptyHome(const LoaderContext& context);
 

@@ -12,21 +12,30 @@
 //   cold and warm with the publisher check on (the database signed, a key in
 //   the settings) against the same with it off (goals: at most 1.05 and 1.10
 //   times the time);
-//   the peak memory of a process that runs the bootstrap once.
+//   the peak memory of a process that runs the bootstrap once, also with the
+//   publisher check on, and on a database whose signature record a writer of
+//   its folder made of 20,000 chunks of zeros (a few MB that decode to 640 MB):
+//   refused before it is decoded, its start is to stay within the peak of a
+//   usual signed start (goal: at most 1.05 times it).
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "BenchInstallation.h"
+#include "Docfile.h"
+#include "HostileSignatureRecords.h"
 #include "IdleProcesses.h"
 #include "SummaryReporter.h"
 
@@ -40,6 +49,32 @@ constexpr int kIdleProcessCount = 500;
 // The argument that makes the program one bootstrap run in a fresh process,
 // so that its peak memory is the bootstrap's own: "<flag><run> <root>".
 constexpr std::string_view kRunFlag = "--run-bootstrap=";
+// The records of the planted signature record: 640 MB once decoded.
+constexpr std::uint32_t kPlantedRecordChunks = 20000;
+
+// A signed installation of one small loader whose signature record a writer
+// of the database folder replaced with kPlantedRecordChunks chunks of zeros.
+struct PlantedRecordInstallation {
+  TempDir Root;
+
+  PlantedRecordInstallation() {
+    const LoaderContext context = ContextIn(Root.Path());
+    const std::string loader = "#!/bin/sh\n";
+    const std::vector<FileToStore> files = {{u"Lumb.Loader.exe", {loader.begin(), loader.end()}}};
+    WriteInstalledDatabase(context.ExeDir + u"Db/RU_VYR/", u"RU_VYR", 1, files);
+    AddDatabaseToList(context.DbIniPath, u"RU_VYR");
+    SignDatabase(Root.Path(), files);
+    TDocFile document(context.ExeDir + u"Db/RU_VYR/RU_VYR.dbo", 0);
+    if (StoreRecordOfManyChunks(document, kPlantedRecordChunks) != 0) {
+      throw std::runtime_error("cannot plant the signature record");
+    }
+  }
+};
+
+// The benchmarks whose times the summary compares.
+constexpr const char* kAllBenchmarks[] = {"BM_BootstrapColdSequentialDesign", "BM_BootstrapCold",
+                                          "BM_BootstrapWarm", "BM_BootstrapColdBesideIdleProcesses",
+                                          "BM_BootstrapWarmBesideIdleProcesses"};
 
 void RunCold(benchmark::State& state, ExtractionDesign design,
              Publisher publisher = Publisher::Unchecked) {
@@ -133,12 +168,11 @@ double PeakMegabytes() {
   return 0;
 }
 
-// Runs `run` in a fresh process of this program, which prints its figures;
-// false when the run failed.
-bool RunInFreshProcess(const char* run) {
+// Runs `run` in a fresh process of this program on the installation in root;
+// it prints its figures. Its peak in MB, nothing when the run failed.
+std::optional<double> RunInFreshProcess(const char* run, const fs::path& root) {
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const std::string flag = std::string(kRunFlag) + run;
-  const std::string root = TheInstallation().Root.Path().string();
   std::fflush(stdout);
   const pid_t child = fork();
   if (child == 0) {
@@ -146,22 +180,34 @@ bool RunInFreshProcess(const char* run) {
     _exit(127);
   }
   int status = 0;
-  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
+  if (child <= 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    return std::nullopt;
+  }
+  double peak = 0;
+  std::ifstream(root / ("peak-" + std::string(run))) >> peak;
+  return peak;
 }
 
 // The fresh process's side. "idle" only empties the home folder; "cold" and
 // "cold-sequential" run from an empty home folder, "warm" from what the
-// previous run left. Prints the peak memory and the files written.
+// previous run left; "signed-cold" and "signed-warm" the same with the
+// publisher check on; "planted-record" with the check on a database whose
+// record is to be refused. Prints the peak memory and the files written, and
+// keeps the peak in root ("peak-<run>").
 int RunInThisProcess(std::string_view run, const fs::path& root) {
-  const LoaderContext context = ContextIn(root);
-  if (run != "warm") EmptyHome(context);
+  const bool checked = run.starts_with("signed") || run == "planted-record";
+  const LoaderContext context = checked ? SignedContextIn(root) : ContextIn(root);
+  if (!run.ends_with("warm")) EmptyHome(context);
   BenchHost host(run == "cold-sequential" ? ExtractionDesign::Full : ExtractionDesign::Warm);
-  if (run != "idle" && !RunOnce(context, host)) return 1;
+  const bool started = run != "idle" && RunOnce(context, host);
+  if (started != (run != "idle" && run != "planted-record")) return 1;
   std::string names;
   for (const std::string& name : host.Written) names += (names.empty() ? "" : ", ") + name;
-  std::printf("  %-16s peak %6.1f MB; files written: %s\n", std::string(run).c_str(),
-              PeakMegabytes(), names.empty() ? "none" : names.c_str());
+  const double peak = PeakMegabytes();
+  std::printf("  %-16s peak %6.1f MB; files written: %s\n", std::string(run).c_str(), peak,
+              names.empty() ? "none" : names.c_str());
+  std::ofstream(root / ("peak-" + std::string(run))) << peak << '\n';
   return 0;
 }
 
@@ -190,39 +236,54 @@ int main(int argc, char** argv) {
     std::printf("warm: publisher check on / off:     %8.3f (goal <= 1.10: %s)\n", ratio,
                 goal(ratio <= 1.10));
   }
-  for (const char* name :
-       {"BM_BootstrapColdSequentialDesign", "BM_BootstrapCold", "BM_BootstrapWarm",
-        "BM_BootstrapColdBesideIdleProcesses", "BM_BootstrapWarmBesideIdleProcesses"}) {
-    if (!ms.contains(name)) return 0;
+  const bool all = std::all_of(std::begin(kAllBenchmarks), std::end(kAllBenchmarks),
+                               [&](const char* name) { return ms.contains(name); });
+  if (all) {
+    const double sequential = ms.at("BM_BootstrapColdSequentialDesign");
+    const double cold = ms.at("BM_BootstrapCold");
+    const double warm = ms.at("BM_BootstrapWarm");
+    const double coldBusy = ms.at("BM_BootstrapColdBesideIdleProcesses");
+    const double warmBusy = ms.at("BM_BootstrapWarmBesideIdleProcesses");
+    std::printf("bootstrap, cold, sequential design: %8.1f ms\n", sequential);
+    std::printf("bootstrap, cold:                    %8.1f ms\n", cold);
+    std::printf("bootstrap, warm (nothing changed):  %8.1f ms\n", warm);
+    std::printf("beside %d idle processes, cold:    %8.1f ms\n", kIdleProcessCount, coldBusy);
+    std::printf("beside %d idle processes, warm:    %8.1f ms\n", kIdleProcessCount, warmBusy);
+    std::printf("cold: sequential design / this one: %8.2f (goal >= 2.6: %s)\n", sequential / cold,
+                goal(sequential / cold >= 2.6));
+    std::printf("warm: cold / warm:                  %8.2f (goal >= 20: %s)\n", cold / warm,
+                goal(cold / warm >= 20));
+    std::printf("  the same beside idle processes:   %8.2f (goal >= 20: %s)\n", coldBusy / warmBusy,
+                goal(coldBusy / warmBusy >= 20));
+    std::printf("cold: beside idle processes / not:  %8.2f (goal <= 1.15: %s)\n", coldBusy / cold,
+                goal(coldBusy / cold <= 1.15));
+    std::printf("warm: beside idle processes / not:  %8.2f (goal <= 1.15: %s)\n", warmBusy / warm,
+                goal(warmBusy / warm <= 1.15));
   }
-  const double sequential = ms.at("BM_BootstrapColdSequentialDesign");
-  const double cold = ms.at("BM_BootstrapCold");
-  const double warm = ms.at("BM_BootstrapWarm");
-  const double coldBusy = ms.at("BM_BootstrapColdBesideIdleProcesses");
-  const double warmBusy = ms.at("BM_BootstrapWarmBesideIdleProcesses");
-  std::printf("bootstrap, cold, sequential design: %8.1f ms\n", sequential);
-  std::printf("bootstrap, cold:                    %8.1f ms\n", cold);
-  std::printf("bootstrap, warm (nothing changed):  %8.1f ms\n", warm);
-  std::printf("beside %d idle processes, cold:    %8.1f ms\n", kIdleProcessCount, coldBusy);
-  std::printf("beside %d idle processes, warm:    %8.1f ms\n", kIdleProcessCount, warmBusy);
-  std::printf("cold: sequential design / this one: %8.2f (goal >= 2.6: %s)\n", sequential / cold,
-              goal(sequential / cold >= 2.6));
-  std::printf("warm: cold / warm:                  %8.2f (goal >= 20: %s)\n", cold / warm,
-              goal(cold / warm >= 20));
-  std::printf("  the same beside idle processes:   %8.2f (goal >= 20: %s)\n", coldBusy / warmBusy,
-              goal(coldBusy / warmBusy >= 20));
-  std::printf("cold: beside idle processes / not:  %8.2f (goal <= 1.15: %s)\n", coldBusy / cold,
-              goal(coldBusy / cold <= 1.15));
-  std::printf("warm: beside idle processes / not:  %8.2f (goal <= 1.15: %s)\n", warmBusy / warm,
-              goal(warmBusy / warm <= 1.15));
+  const fs::path root = TheInstallation().Root.Path();
   std::printf("one run in a fresh process (peak resident memory of the whole process):\n");
-  for (const char* run : {"idle", "cold-sequential", "cold", "warm"}) {
-    if (!RunInFreshProcess(run)) std::printf("  %s: the run failed\n", run);
+  for (const char* run :
+       {"idle", "cold-sequential", "cold", "warm", "signed-cold", "signed-warm"}) {
+    if (!RunInFreshProcess(run, root)) std::printf("  %s: the run failed\n", run);
+  }
+  const PlantedRecordInstallation planted;
+  std::printf(
+      "a signature record of %u chunks (%.0f MB decoded) planted in a %.1f MB database:\n",
+      kPlantedRecordChunks, kPlantedRecordChunks * 32000 / 1e6,
+      fs::file_size(planted.Root.Path() / "program" / "Db" / "RU_VYR" / "RU_VYR.dbo") / 1e6);
+  const std::optional<double> refused = RunInFreshProcess("planted-record", planted.Root.Path());
+  double usual = 0;
+  std::ifstream(root / "peak-signed-warm") >> usual;
+  if (!refused || usual <= 0) {
+    std::printf("  planted-record: the run failed, or started its program\n");
+  } else {
+    std::printf("planted record / usual signed start: %7.2f (goal <= 1.05: %s)\n", *refused / usual,
+                goal(*refused / usual <= 1.05));
   }
   std::printf("the same beside %d idle processes:\n", kIdleProcessCount);
   const IdleProcesses idle(kIdleProcessCount);
   for (const char* run : {"cold", "warm"}) {
-    if (!RunInFreshProcess(run)) std::printf("  %s: the run failed\n", run);
+    if (!RunInFreshProcess(run, root)) std::printf("  %s: the run failed\n", run);
   }
   return 0;
 }

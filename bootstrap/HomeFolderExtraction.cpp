@@ -1,17 +1,27 @@
 #include "HomeFolderExtraction.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "BootstrapHost.h"
+#include "CaseFold.h"
 #include "Dbclass.h"
 #include "Docfile.h"
+#include "Files.h"
 #include "StoredFileDecoding.h"
+#include "Text.h"
 
 namespace {
 
 // Under the check, a database not accepted vouches for nothing.
 const SignatureRecord kNothingSigned;
+
+// Whether two names in one folder name the same file: on Windows without
+// regard to case, as its file systems compare names.
+bool SameFileName(std::u16string_view a, std::u16string_view b) {
+  return platform::kWindowsFileNames ? platform::EqualIgnoringCase(a, b) : a == b;
+}
 
 }  // namespace
 
@@ -37,7 +47,7 @@ DatabaseSignature HomeFolderExtraction::BeginDatabase(TDbClass& database, std::u
     return unchecked;
   }
   Source->SignedFiles = &kNothingSigned;
-  DatabaseSignature signature = ExamineSignature(database, name, Check, Sequences, Buffer);
+  DatabaseSignature signature = ExamineSignature(database, name, Check, Sequences);
   if (!read.Confirm(signature.ReadFailed) && signature.Verdict == DatabaseVerdict::Accepted) {
     signature.Verdict = DatabaseVerdict::NotSigned;
     signature.Why = u"signature record read while the database changed";
@@ -46,7 +56,7 @@ DatabaseSignature HomeFolderExtraction::BeginDatabase(TDbClass& database, std::u
     Host.Refused(name, signature.Why);
     return signature;
   }
-  Sequences.Accept(Check.Publisher(), name, signature.Record.Sequence);
+  Sequences.Accept(Check.Publisher(), Check.Installation(), signature.Record.Sequence);
   Accepted = signature.Record;
   Source->SignedFiles = &*Accepted;
   return signature;
@@ -100,6 +110,27 @@ void HomeFolderExtraction::EndDatabase() {
 
 bool HomeFolderExtraction::HoldsSigned(std::u16string_view name) const {
   return SignedNames.find(name) != SignedNames.end();
+}
+
+std::optional<std::u16string> HomeFolderExtraction::RemoveUnsigned(
+    std::span<const std::u16string> programs) {
+  // A home folder that is not there (a dry run writes none) holds nothing.
+  if (!Check.IsOn() || !Accepted || !platform::FolderExists(HomeDir)) return std::nullopt;
+  const std::optional<std::vector<std::u16string>> names = platform::FileNamesIn(HomeDir);
+  if (!names) return u"Не могу прочитать каталог " + HomeDir;
+  const auto named = [](const auto& names, std::u16string_view name) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](std::u16string_view other) { return SameFileName(name, other); });
+  };
+  for (const std::u16string& name : *names) {
+    if (!(IsLibraryName(name) || named(programs, name)) || named(SignedNames, name)) continue;
+    const std::u16string path = HomeDir + name;
+    if (!Host.FileExists(path)) continue;
+    Host.Refused(name, u"in the home folder, not signed: removed");
+    if (!Host.RemoveFile(path)) return u"Не могу удалить " + path;
+    Manifest.Forget(name);
+  }
+  return std::nullopt;
 }
 
 void HomeFolderExtraction::Finish() {

@@ -32,8 +32,9 @@ class HomeFolderExtraction {
   // Begins copying out of the database open as `name`, in the attempt `read`
   // (both must outlive the copies). Under the publisher check, judges its
   // signature record (the host hears of a refusal); once accepted, the files
-  // copied out of it must match the record and its sequence number is kept by
-  // Finish. Off: Accepted, reading nothing. DatabaseChanged passes through.
+  // copied out of it must match the record and its sequence number is kept,
+  // for the check's installation, by Finish. Off: Accepted, reading nothing.
+  // DatabaseChanged passes through.
   DatabaseSignature BeginDatabase(TDbClass& database, std::u16string_view name,
                                   const DatabaseRead& read);
   // The stored libraries of the database, in the listing's order: those
@@ -54,6 +55,17 @@ class HomeFolderExtraction {
   // Under the publisher check: whether CopyOut in this run left homeDir + name
   // holding bytes that matched the signed hash. Off: false.
   bool HoldsSigned(std::u16string_view name) const;
+  // Under the publisher check, once the files of the database accepted last
+  // are copied out: removes from the home folder every program (a name of
+  // `programs`, as the system compares file names) and every library (by its
+  // extension) that CopyOut did not leave holding signed bytes (left from an
+  // earlier run, before the check or from a release that has since dropped
+  // it), so that nothing unsigned lies beside the signed programs; every
+  // other file stays. The host hears of each (BootstrapHost::Refused). The
+  // user's message when one cannot be removed (in use), or when the folder
+  // cannot be listed; then the program is not to start. Nothing otherwise,
+  // and when the check is off or no database was accepted.
+  std::optional<std::u16string> RemoveUnsigned(std::span<const std::u16string> programs);
   // Saves the manifest through the host when it changed, and the accepted
   // sequence numbers (raising platform::PlatformError when they cannot be saved).
   void Finish();

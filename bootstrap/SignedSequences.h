@@ -1,7 +1,9 @@
-// The highest signature sequence number accepted so far for each publisher
-// key and database, kept in the home folder so that an older signed state of a
-// database (a rollback) is refused. Loaded when a bootstrap run begins, saved
-// through its host when it ends. Layout: doc/formats.md. Single-threaded.
+// The highest signature sequence number accepted so far from each publisher
+// key for each installation, kept in the home folder: a database of that
+// installation whose record carries a lower number (an older release of that
+// database, or of a sibling database of the list) is refused. Loaded when a
+// bootstrap run begins, saved through its host when it ends. Layout:
+// doc/formats.md. Single-threaded.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,7 @@
 
 class BootstrapHost;
 
-inline constexpr std::u16string_view kSequencesFileName = u"Vyr.sequences";
+inline constexpr std::u16string_view kSequencesFileName = u"Vyr.accepted";
 
 class SignedSequences {
  public:
@@ -21,10 +23,11 @@ class SignedSequences {
   // in any byte: empty.
   static SignedSequences Load(std::u16string_view homeDir);
 
+  // installation: the text that names it (see PublisherCheck::Installation).
   // 0 when none was accepted.
-  std::uint64_t Highest(const PublicKey& key, std::u16string_view database) const;
+  std::uint64_t Highest(const PublicKey& key, std::u16string_view installation) const;
   // Keeps sequence when it is higher than the one kept.
-  void Accept(const PublicKey& key, std::u16string_view database, std::uint64_t sequence);
+  void Accept(const PublicKey& key, std::u16string_view installation, std::uint64_t sequence);
 
   // Writes the file through host.SaveFile when a number rose since Load.
   // Raises platform::PlatformError when it cannot be written.
@@ -34,7 +37,7 @@ class SignedSequences {
   static SignedSequences FromText(std::string_view text);
 
  private:
-  // Key: the public key in base64, a tab, the database name lowered (A to Z).
+  // Key: the public key in base64, a tab, the installation as the file writes it.
   std::map<std::string, std::uint64_t, std::less<>> Highests;
   bool Changed = false;
 };

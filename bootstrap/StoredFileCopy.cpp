@@ -61,17 +61,25 @@ CopyOutcome ReplaceTarget(BootstrapHost& host, const CopySource& source,
   return CopyOutcome::Written;
 }
 
-// Under the publisher check, whether the decoding of the stored file is to take
-// its digest: when the record lists it.
-bool DigestWanted(const SignatureRecord* signedFiles, std::u16string_view name) {
-  return signedFiles != nullptr && signedFiles->Find(name) != nullptr;
+// Under the publisher check, whether decoded bytes are those signed: the whole
+// stored file, of the signed size; their digest is asked for only then.
+template <class TakeDigest>
+bool MatchesSigned(const SignedFile* signedFile, bool whole, std::size_t size,
+                   TakeDigest&& digest) {
+  return signedFile == nullptr ||
+         (whole && size == signedFile->Size && digest() == signedFile->Hash);
 }
 
-// Under the publisher check, whether bytes of this size are those signed;
-// their digest is asked for only when the size matches.
-template <class TakeDigest>
-bool MatchesSigned(const SignedFile* signedFile, std::size_t size, TakeDigest&& digest) {
-  return signedFile == nullptr || (size == signedFile->Size && digest() == signedFile->Hash);
+// Reads the records of the stored file. Under the publisher check (signedFile
+// given) the decoding takes their digest, and no more records are read than
+// the signed size takes, so a planted file of any length costs no more memory
+// than the signed one.
+std::unique_ptr<StoredFileDecoding> ReadRecordsOf(const CopySource& source,
+                                                  std::u16string_view name,
+                                                  const SignedFile* signedFile) {
+  return std::make_unique<StoredFileDecoding>(
+      source.Database, name, signedFile != nullptr,
+      signedFile ? std::optional(ChunksOfFile(signedFile->Size)) : std::nullopt);
 }
 
 // The hash of the file in the home folder at the size the manifest recorded
@@ -150,13 +158,13 @@ StampedView LookAt(BootstrapHost& host, const CopySource& source, const SignedFi
 
 // The records of name, from the look-ahead when it holds them.
 std::unique_ptr<StoredFileDecoding> TakeOrRead(const CopySource& source, std::u16string_view name,
+                                               const SignedFile* signedFile,
                                                CopyLookAhead* lookAhead) {
   if (lookAhead && lookAhead->Pending) {
     std::unique_ptr<StoredFileDecoding> pending = std::move(lookAhead->Pending);
     if (pending->Name() == name) return pending;
   }
-  return std::make_unique<StoredFileDecoding>(source.Database, name,
-                                              DigestWanted(source.SignedFiles, name));
+  return ReadRecordsOf(source, name, signedFile);
 }
 
 // Reads the next file's records and starts decoding them, unless the file is
@@ -173,7 +181,7 @@ void DecodeNextAhead(BootstrapHost& host, const CopySource& source, std::u16stri
   const std::u16string target = std::u16string(homeDir) + std::u16string(name);
   const StampedView view = LookAt(host, source, signedFile, name, target, manifest);
   if (view.KeptWithoutReading()) return;
-  auto next = std::make_unique<StoredFileDecoding>(source.Database, name, signedFile != nullptr);
+  std::unique_ptr<StoredFileDecoding> next = ReadRecordsOf(source, name, signedFile);
   if (!view.Entry || view.Entry->Records != next->RecordsHash()) next->StartAhead();
   lookAhead->Pending = std::move(next);
 }
@@ -219,8 +227,8 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, const CopySource& source,
     if (host.FileExists(target) && !host.RemoveFile(target)) return CopyOutcome::InUse;
     return CopyOutcome::NotSigned;
   }
-  const auto accept = [&](std::size_t size, auto&& digest) {
-    if (MatchesSigned(signedFile, size, digest)) return true;
+  const auto accept = [&](bool whole, std::size_t size, auto&& digest) {
+    if (MatchesSigned(signedFile, whole, size, digest)) return true;
     host.Refused(name, u"changed since it was signed");
     return false;
   };
@@ -235,7 +243,7 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, const CopySource& source,
           buffer.Clear();
           return source.Database.ReadFile(buffer, name, 0, ChunkDecoding::Sequential);
         },
-        [&] { return accept(buffer.Size(), [&] { return DigestOf(buffer.Data()); }); });
+        [&] { return accept(true, buffer.Size(), [&] { return DigestOf(buffer.Data()); }); });
     buffer.Clear();
     return written(outcome, u"full extraction");
   }
@@ -248,7 +256,7 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, const CopySource& source,
   HomeFileHash homeHash(
       view.Exists && !view.HomeByStamp ? std::optional(view.Entry->Size) : std::nullopt, target);
   std::unique_ptr<StoredFileDecoding> file;
-  if (!view.SourceWithoutRead) file = TakeOrRead(source, name, lookAhead);
+  if (!view.SourceWithoutRead) file = TakeOrRead(source, name, signedFile, lookAhead);
   // Taken before the file may be deleted: until then this process holds it open.
   const std::optional<ContentHash> found = homeHash.Get();
   const bool homeHolds = view.Exists && (view.HomeByStamp || found == view.Entry->Content);
@@ -274,13 +282,13 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, const CopySource& source,
                                   : signedFile   ? u"signed hash changed"
                                                  : u"stored file changed";
   manifest.Forget(name);
-  if (!file) file = TakeOrRead(source, name, lookAhead);
+  if (!file) file = TakeOrRead(source, name, signedFile, lookAhead);
   const CopyOutcome outcome = ReplaceTarget(
       host, source, target, file->Bytes(), [&] { return file->Finish(source.Database); },
       [&] {
         // The next file decodes while this one is checked and saved.
         DecodeNextAhead(host, source, homeDir, manifest, lookAhead);
-        return accept(file->Bytes().Size(), [&] { return file->BytesDigest(); });
+        return accept(file->Whole(), file->Bytes().Size(), [&] { return file->BytesDigest(); });
       });
   if (outcome == CopyOutcome::Written) {
     RecordWritten(manifest, source, name, target,

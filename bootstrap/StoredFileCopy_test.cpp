@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "FileHolder.h"
 #include "FilesOnlyHost.h"
 #include "MemoryStream.h"
+#include "SignatureRecord.h"
 #include "StorageWriter.h"
 #include "TempDir.h"
 #include "TestFiles.h"
@@ -158,6 +160,72 @@ TEST_F(StoredFileCopyTest, AnUnsafeNameTouchesNothing) {
   std::ofstream(Dir.Path() / "x.dll") << "outside the home folder";
   EXPECT_EQ(CopyOutcome::Refused, Copy(u"../x.dll"));
   EXPECT_EQ("outside the home folder", ReadText(Dir.Path() / "x.dll"));
+}
+
+// Under the publisher check the records of a stored file are read no further
+// than its signed size takes (one more only looked at): a file that goes on
+// beyond them is refused before the rest is read or decoded, while a stale
+// record after a short chunk, which no reading reaches, changes nothing.
+TEST_F(StoredFileCopyTest, UnderTheCheckNoMoreIsReadThanTheSignedSizeTakes) {
+  const std::vector<std::uint8_t> full(kChunkSize, 'f');
+  const auto signedAs = [](const std::vector<std::uint8_t>& bytes) {
+    SignatureRecord record;
+    record.Database = u"db";
+    record.Files = {{u"a.dll", bytes.size(), DigestOf(bytes)}};
+    return record;
+  };
+  std::vector<std::uint8_t> twoChunks = full;
+  twoChunks.insert(twoChunks.end(), full.begin(), full.end());
+  struct Case {
+    const char* What;
+    std::vector<std::uint8_t> Signed;
+    std::function<void(TDocFile&)> Store;
+    CopyOutcome Outcome;
+  };
+  const Case cases[] = {
+      {"as signed", twoChunks,
+       [&](TDocFile& f) { ASSERT_EQ(0, StoreFile(f, u"a.dll", twoChunks)); }, CopyOutcome::Written},
+      {"a chunk more", twoChunks,
+       [&](TDocFile& f) {
+         ASSERT_EQ(0, StoreFile(f, u"a.dll", twoChunks));
+         ASSERT_EQ(0, PutRecord(f, *MakeStoredFileKey(0, u"a.dll", 2), Bytes("more")));
+       },
+       CopyOutcome::NotSigned},
+      {"20000 chunks where one short one was signed", Bytes("short"),
+       [&](TDocFile& f) {
+         std::uint32_t size = kChunkSize;
+         std::vector<std::uint8_t> compressed(size);
+         ASSERT_EQ(0, f.Compress(compressed, size, full));
+         compressed.resize(size);
+         for (std::uint32_t chunk = 0; chunk < 20000; ++chunk) {
+           ASSERT_EQ(0, PutRawRecord(f, *MakeStoredFileKey(0, u"a.dll", chunk), compressed));
+         }
+       },
+       CopyOutcome::NotSigned},
+      {"a stale chunk after the short last one", Bytes("short"),
+       [&](TDocFile& f) {
+         ASSERT_EQ(0, StoreFile(f, u"a.dll", Bytes("short")));
+         ASSERT_EQ(0, PutRecord(f, *MakeStoredFileKey(0, u"a.dll", 1), full));
+       },
+       CopyOutcome::Written},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    {
+      TDbClass writable(Dir.Folder(), u"db", true);
+      ASSERT_EQ(0, DeleteStoredFile(*writable.GetDocFile(), u"a.dll"));
+      c.Store(*writable.GetDocFile());
+    }
+    std::filesystem::remove(Home("a.dll"));
+    const SignatureRecord record = signedAs(c.Signed);
+    TDbClass database(Dir.Folder(), u"db", false);
+    ExtractionManifest manifest;
+    EXPECT_EQ(c.Outcome, CopyStoredFileOut(Host, CopySource{database, nullptr, &record}, Buffer,
+                                           u"a.dll", HomeFolder(), manifest));
+    const std::string written = ReadText(Home("a.dll"));
+    EXPECT_EQ(c.Outcome == CopyOutcome::Written,
+              written == std::string(c.Signed.begin(), c.Signed.end()));
+  }
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 #include "StoredFileDecoding.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "Dbclass.h"
 
+std::size_t ChunksOfFile(std::uint64_t size) {
+  return std::max<std::uint64_t>(1, size / kChunkSize + (size % kChunkSize != 0 ? 1 : 0));
+}
+
 StoredFileDecoding::StoredFileDecoding(TDbClass& database, std::u16string_view name,
-                                       bool withDigest)
+                                       bool withDigest, std::optional<std::size_t> mostChunks)
     : FileName(name), WithDigest(withDigest) {
-  database.ReadRecords(name, 0, Records);
+  database.ReadRecords(name, 0, Records, mostChunks);
   Hash = HashRecords(Records.Chunks);
 }
 
@@ -33,8 +38,8 @@ void StoredFileDecoding::StartAhead() {
 }
 
 std::int32_t StoredFileDecoding::Finish(TDbClass& database) {
-  const StoredDecoding decoding = Ahead.valid() ? Ahead.get() : Decode();
-  return database.TakeDecodedFile(Records, decoding);
+  Decoded = Ahead.valid() ? Ahead.get() : Decode();
+  return database.TakeDecodedFile(Records, Decoded);
 }
 
 const Digest& StoredFileDecoding::BytesDigest() {

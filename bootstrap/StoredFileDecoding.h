@@ -19,17 +19,25 @@
 
 class TDbClass;
 
+// The most records a stored file of that many bytes takes (one, empty, for 0).
+std::size_t ChunksOfFile(std::uint64_t size);
+
 class StoredFileDecoding {
  public:
   // Reads the records of the stored file `name` (number 0) of the database;
-  // withDigest: their decoding also takes the digest of the bytes.
-  StoredFileDecoding(TDbClass& database, std::u16string_view name, bool withDigest);
+  // withDigest: their decoding also takes the digest of the bytes. With
+  // mostChunks, a bounded read (TDbClass::ReadRecords): at most that many
+  // records are read and decoded.
+  StoredFileDecoding(TDbClass& database, std::u16string_view name, bool withDigest,
+                     std::optional<std::size_t> mostChunks = std::nullopt);
   ~StoredFileDecoding();
   StoredFileDecoding(const StoredFileDecoding&) = delete;
   StoredFileDecoding& operator=(const StoredFileDecoding&) = delete;
 
   const std::u16string& Name() const { return FileName; }
   const ContentHash& RecordsHash() const { return Hash; }
+  // A bounded read: records follow the most it read.
+  bool MoreRecordsFollow() const { return Records.MoreFollow; }
 
   // Starts decoding the records on a thread of its own; when no thread can be
   // had, Finish decodes them instead.
@@ -39,6 +47,10 @@ class StoredFileDecoding {
   // the file there would have left. Returns that status.
   std::int32_t Finish(TDbClass& database);
   const platform::MemoryStream& Bytes() const { return Stream; }
+  // Whether Bytes() is the whole file as a read without bound would give it:
+  // false when a bounded read decoded every record it read to a full chunk
+  // and more follow, so the file goes on. REQUIRES: Finish ran.
+  bool Whole() const { return !Records.MoreFollow || Decoded.ShortChunk; }
   // The digest of Bytes(): the one the decoding took, else taken now.
   // REQUIRES: Finish ran.
   const Digest& BytesDigest();
@@ -52,5 +64,6 @@ class StoredFileDecoding {
   ContentHash Hash;
   platform::MemoryStream Stream;
   std::optional<Digest> StreamDigest;
+  StoredDecoding Decoded;
   std::future<StoredDecoding> Ahead;
 };

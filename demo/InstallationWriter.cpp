@@ -41,9 +41,10 @@ void WriteInstalledDatabase(std::u16string_view folder, std::u16string_view name
 }
 
 SignatureRecord SignatureRecordOf(std::u16string_view database, std::uint64_t sequence,
-                                  std::span<const FileToStore> files) {
+                                  std::span<const FileToStore> files, std::int32_t group) {
   SignatureRecord record;
   record.Database = database;
+  record.Group = group;
   record.Sequence = sequence;
   for (const FileToStore& file : files) {
     record.Files.push_back(
@@ -61,6 +62,17 @@ void StoreSignatureRecord(std::u16string_view folder, std::u16string_view name,
                                   ? document.GetStatus()
                                   : StoreFile(document, kSignatureRecordName, bytes);
   if (stored != 0) Fail(u"cannot store the signature record", stored, document.GetErrorText());
+}
+
+void SetDatabaseGroup(std::u16string_view folder, std::u16string_view name, std::int32_t group) {
+  TDocFile document(std::u16string(folder) + std::u16string(name) + u".dbo", 0);
+  DescriptorRecord descriptor;
+  document.CopyDescriptor(descriptor);
+  descriptor.SetGroup(group);
+  const std::int32_t stored =
+      document.GetStatus() != 0 ? document.GetStatus() : StoreDescriptor(document, descriptor);
+  if (stored != 0)
+    Fail(u"cannot set the group of " + std::u16string(name), stored, document.GetErrorText());
 }
 
 void AddDatabaseToList(std::u16string_view listFile, std::u16string_view name,

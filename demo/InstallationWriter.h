@@ -33,6 +33,10 @@ struct FileToStore {
 void WriteInstalledDatabase(std::u16string_view folder, std::u16string_view name,
                             std::int32_t group, std::span<const FileToStore> files);
 
+// Writes the descriptor record of the installed database `name` in folder
+// anew, as the programs read it, with that group.
+void SetDatabaseGroup(std::u16string_view folder, std::u16string_view name, std::int32_t group);
+
 // Adds the section `name` to the database list file (created when missing); the
 // database then lies in the default folder unless pathDb is given.
 void AddDatabaseToList(std::u16string_view listFile, std::u16string_view name,
@@ -42,10 +46,11 @@ void AddDatabaseToList(std::u16string_view listFile, std::u16string_view name,
 void WriteFolderSettings(std::u16string_view settingsFile, std::u16string_view section,
                          std::u16string_view homePath, std::u16string_view tempPath);
 
-// The signature record a publisher makes for these files of the database:
-// each under its lower-cased name with its size and hash, in record order.
+// The signature record a publisher makes for these files of the database of
+// that group: each under its lower-cased name with its size and hash, in
+// record order.
 SignatureRecord SignatureRecordOf(std::u16string_view database, std::uint64_t sequence,
-                                  std::span<const FileToStore> files);
+                                  std::span<const FileToStore> files, std::int32_t group = 1);
 
 // Stores bytes (a signed record, or damaged ones) as the signature record of
 // the installed database `name` in folder.

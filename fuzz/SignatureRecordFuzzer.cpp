@@ -31,10 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const ReadRecord read = DecodeSignedRecord(bytes, FixedSeed().Public());
   const std::optional<SignatureRecord> layout = DecodeRecordLayout(bytes);
-  if (layout.has_value() != (read.State != RecordState::Damaged)) std::abort();
+  const bool wellFormed =
+      read.State == RecordState::Valid || read.State == RecordState::NotVerified;
+  if (layout.has_value() != wellFormed) std::abort();
   if (read.State == RecordState::Valid && EncodeSignedRecord(read.Record, FixedSeed()) != bytes) {
     std::abort();
   }
-  if (read.State != RecordState::Damaged && !(*layout == read.Record)) std::abort();
+  if (wellFormed && !(*layout == read.Record)) std::abort();
   return 0;
 }

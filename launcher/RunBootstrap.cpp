@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "BootstrapHost.h"
@@ -48,7 +49,8 @@ bool RunBootstrap(const LauncherContext& context, std::span<const std::u16string
   const BootstrapRun run(host);
   RemoveLeftTemporaryFiles(host, context.HomeDir);
   const LauncherRole& role = context.Role;
-  const PublisherCheck check = PublisherCheck::FromSetting(context.PublisherKey);
+  const PublisherCheck check =
+      PublisherCheck::FromSetting(context.PublisherKey, context.ExeDir + role.DbIniName);
   if (!check.IsValid()) {
     errorMessage = InvalidPublisherKeyMessage(context.ExeDir + role.ProgIniName);
     return false;
@@ -63,6 +65,7 @@ bool RunBootstrap(const LauncherContext& context, std::span<const std::u16string
   // started: the database's program could not be read.
   CopyOutcome programCopy = CopyOutcome::NotReadable;
   std::u16string refusal;
+  std::optional<std::u16string> removal;
   {
     TOptionsDb databases(context.ExeDir + role.DbIniName, context.ExeDir);
     if (databases.GetList().Count() == 0) {
@@ -81,6 +84,10 @@ bool RunBootstrap(const LauncherContext& context, std::span<const std::u16string
           extraction.EndDatabase();
           return true;
         });
+    if (found && refusal.empty()) {
+      const std::u16string programs[] = {role.RetrievalExe, role.LoaderExe, role.PrintExe};
+      removal = extraction.RemoveUnsigned(programs);
+    }
     programSigned = extraction.HoldsSigned(program);
     extraction.Finish();
   }
@@ -88,8 +95,8 @@ bool RunBootstrap(const LauncherContext& context, std::span<const std::u16string
     errorMessage = u"Не нашли БД группы 1 (EN_VYR или KZ_VYR или RU_VYR)";
     return false;
   }
-  if (!refusal.empty()) {
-    errorMessage = refusal;
+  if (!refusal.empty() || removal) {
+    errorMessage = removal.value_or(refusal);
     return false;
   }
 

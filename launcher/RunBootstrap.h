@@ -21,8 +21,10 @@ std::u16string LoaderParameterText(std::span<const std::u16string> parameters);
 // program (StartRefusedMessage). Under the publisher check
 // ("PublisherKey" in the context) a key that is not valid stops it before
 // anything is done; a first group-1 database whose signature record does not
-// hold stops it with a message naming the database; and only a program whose
-// bytes matched the signed hash is started. Raises platform::PlatformError
+// hold stops it with a message naming the database; a program or library
+// left in the home folder that the record does not vouch for is removed, and
+// one that cannot be ("Не могу удалить <path>") stops it; and only a program
+// whose bytes matched the signed hash is started. Raises platform::PlatformError
 // when a settings file or an extracted file cannot be written; errorMessage is
 // then left as it was.
 bool RunBootstrap(const LauncherContext& context, std::span<const std::u16string> parameters,

@@ -20,10 +20,12 @@
 #include "ExtractionManifest.h"
 #include "FileHolder.h"
 #include "Files.h"
+#include "HostileSignatureRecords.h"
 #include "InstallationWriter.h"
 #include "LauncherContext.h"
 #include "Optionsdb.h"
 #include "PlatformError.h"
+#include "PublisherCheck.h"
 #include "PublisherCrypto.h"
 #include "SettingsFileBytes.h"
 #include "SignatureRecord.h"
@@ -718,11 +720,22 @@ class SignedRunBootstrapTest : public RunBootstrapTest {
   }
 
   void Sign(std::u16string_view database, std::uint64_t sequence,
-            std::u16string_view recordFor = {}, const SecretSeed* seed = nullptr) {
+            std::u16string_view recordFor = {}, const SecretSeed* seed = nullptr,
+            std::int32_t group = 1) {
     const SignatureRecord record =
-        SignatureRecordOf(recordFor.empty() ? database : recordFor, sequence, Files);
+        SignatureRecordOf(recordFor.empty() ? database : recordFor, sequence, Files, group);
     StoreSignatureRecord(DatabaseFolder(database), database,
                          EncodeSignedRecord(record, seed ? *seed : Publisher));
+  }
+  // A sibling database of an older release, its programs saying "older",
+  // signed by the publisher for that group.
+  void AddOlderRelease(std::u16string_view database, std::int32_t listedGroup,
+                       std::int32_t signedGroup, std::uint64_t sequence) {
+    const std::vector<FileToStore> older = AllPrograms("older");
+    AddDatabase(database, listedGroup, older);
+    StoreSignatureRecord(
+        DatabaseFolder(database), database,
+        EncodeSignedRecord(SignatureRecordOf(database, sequence, older, signedGroup), Publisher));
   }
   void Store(std::u16string_view name, std::string_view content) {
     TDocFile document(platform::FromPath(DatabaseFile(u"RU_VYR", ".dbo")), 0);
@@ -750,7 +763,11 @@ TEST_F(SignedRunBootstrapTest, SignedInstallationStartsAndKeepsTheSequence) {
   ASSERT_EQ(Host.Starts.size(), 1u);
   EXPECT_EQ(ReadText(Home() / "Lumb.Lumx.exe"), "signed Lumb.Lumx.exe");
   EXPECT_EQ(ReadText(Home() / "a.dll"), "signed library");
-  EXPECT_NE(ReadText(Home() / "Vyr.sequences").find("\tru_vyr\t5\n"), std::string::npos);
+  const std::u16string installation =
+      PublisherCheck::FromSetting(u"", platform::FromPath(Program() / "Vyr6.db.ini"))
+          .Installation();
+  EXPECT_NE(ReadText(Home() / "Vyr.accepted").find("\t5\t" + platform::ToUtf8(installation) + "\n"),
+            std::string::npos);
 
   // The warm start keeps what it checked, and still starts it.
   Host.Events.clear();
@@ -804,6 +821,12 @@ TEST_F(SignedRunBootstrapTest, RefusedDatabaseIsReportedAndNothingIsExtracted) {
        }},
       {"signed by another key", [&] { Sign(u"RU_VYR", 6, {}, &other); }},
       {"copied from another database", [&] { Sign(u"RU_VYR", 6, u"KZ_VYR"); }},
+      {"signed for another group", [&] { Sign(u"RU_VYR", 6, {}, nullptr, 2); }},
+      {"20000 chunks of zeros",
+       [&] {
+         TDocFile document(platform::FromPath(DatabaseFile(u"RU_VYR", ".dbo")), 0);
+         ASSERT_EQ(0, StoreRecordOfManyChunks(document, 20000));
+       }},
       {"damaged record",
        [&] {
          std::vector<std::uint8_t> bytes =
@@ -863,6 +886,152 @@ TEST_F(SignedRunBootstrapTest, OlderSequenceAfterANewerOneIsRefused) {
   Sign(u"RU_VYR", 7);
   ErrorMessage.clear();
   EXPECT_TRUE(RunSigned());
+}
+
+// The sibling attacks: a database of an older release, signed by the same
+// publisher, never serves once a newer one was accepted for the installation,
+// whichever way it comes to be the first of group 1.
+TEST_F(SignedRunBootstrapTest, AGroupFlipBringsBackNoOlderRelease) {
+  struct Case {
+    const char* What;
+    std::int32_t SignedGroup;  // of KZ_VYR's older release
+    std::u16string Message;
+  };
+  const Case cases[] = {
+      {"a database signed for group 2", 2, u"Подпись БД KZ_VYR неверна или отсутствует"},
+      {"a release signed when it was of group 1", 1,
+       u"Подпись БД KZ_VYR устарела: номер 3 меньше принятого ранее 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(Program());
+    fs::remove_all(Home());
+    fs::create_directories(Home());
+    AddDatabase(u"RU_VYR", 1, Files);
+    Sign(u"RU_VYR", 5);
+    AddOlderRelease(u"KZ_VYR", 2, c.SignedGroup, 3);
+    ErrorMessage.clear();
+    Host.Starts.clear();
+    ASSERT_TRUE(RunSigned());
+
+    // Both descriptors' group bytes flipped by a writer of the database folder.
+    SetDatabaseGroup(DatabaseFolder(u"RU_VYR"), u"RU_VYR", 2);
+    SetDatabaseGroup(DatabaseFolder(u"KZ_VYR"), u"KZ_VYR", 1);
+    EXPECT_FALSE(RunSigned());
+    EXPECT_EQ(ErrorMessage, c.Message);
+    EXPECT_EQ(Host.Starts.size(), 1u);
+    EXPECT_EQ(ReadText(Home() / "Lumb.Lumx.exe"), "signed Lumb.Lumx.exe");
+  }
+}
+
+TEST_F(SignedRunBootstrapTest, ADeletedServingDatabaseBringsBackNoOlderRelease) {
+  AddOlderRelease(u"KZ_VYR", 1, 1, 3);
+  ASSERT_TRUE(RunSigned());
+  EXPECT_EQ(ReadText(Home() / "Lumb.Lumx.exe"), "signed Lumb.Lumx.exe");
+
+  fs::remove_all(Program() / "Db" / "RU_VYR");
+  EXPECT_FALSE(RunSigned());
+  EXPECT_EQ(ErrorMessage, u"Подпись БД KZ_VYR устарела: номер 3 меньше принятого ранее 5");
+  EXPECT_EQ(Host.Starts.size(), 1u);
+  EXPECT_EQ(ReadText(Home() / "Lumb.Lumx.exe"), "signed Lumb.Lumx.exe");
+
+  // Signed again by the publisher, with a number not below the one accepted, it serves.
+  StoreSignatureRecord(
+      DatabaseFolder(u"KZ_VYR"), u"KZ_VYR",
+      EncodeSignedRecord(SignatureRecordOf(u"KZ_VYR", 5, AllPrograms("older")), Publisher));
+  ErrorMessage.clear();
+  EXPECT_TRUE(RunSigned());
+  EXPECT_EQ(ReadText(Home() / "Lumb.Lumx.exe"), "older Lumb.Lumx.exe");
+}
+
+// Two installations with one home folder and one database name keep a floor
+// each: neither locks the other out, and neither's database, copied into the
+// other's folder, passes for a newer one there.
+TEST_F(SignedRunBootstrapTest, InstallationsSharingAHomeFolderKeepAFloorEach) {
+  const fs::path second = Root.Path() / "second";
+  LauncherContext other = Context(u"Vyr6");
+  other.ExeDir = platform::FromPath(second) + platform::kPathSeparator;
+  other.PublisherKey = platform::FromUtf8(ToBase64(Publisher.Public()));
+  const std::u16string otherFolder = platform::FromPath(second / "Db" / "RU_VYR") + u"/";
+  const std::vector<FileToStore> older = AllPrograms("older");
+  WriteInstalledDatabase(otherFolder, u"RU_VYR", 1, older);
+  StoreSignatureRecord(otherFolder, u"RU_VYR",
+                       EncodeSignedRecord(SignatureRecordOf(u"RU_VYR", 3, older), Publisher));
+  AddDatabaseToList(platform::FromPath(second / "Vyr6.db.ini"), u"RU_VYR");
+
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(RunSigned());
+    EXPECT_EQ(ReadText(Home() / "Lumb.Lumx.exe"), "signed Lumb.Lumx.exe");
+    EXPECT_TRUE(RunBootstrap(other, {}, Host, ErrorMessage)) << platform::ToUtf8(ErrorMessage);
+    EXPECT_EQ(ReadText(Home() / "Lumb.Lumx.exe"), "older Lumb.Lumx.exe");
+  }
+  for (const char* extension : {".dbo", ".dbt", ".dbi"}) {
+    fs::remove(DatabaseFile(u"RU_VYR", extension));
+    fs::copy_file(second / "Db" / "RU_VYR" / (std::string("RU_VYR") + extension),
+                  DatabaseFile(u"RU_VYR", extension));
+  }
+  EXPECT_FALSE(RunSigned());
+  EXPECT_EQ(ErrorMessage, u"Подпись БД RU_VYR устарела: номер 3 меньше принятого ранее 5");
+}
+
+TEST_F(SignedRunBootstrapTest, ARecordOfTheFirstLayoutIsRefusedWithItsOwnMessage) {
+  StoreSignatureRecord(DatabaseFolder(u"RU_VYR"), u"RU_VYR",
+                       FirstLayoutRecord(u"RU_VYR", 5, Publisher));
+  EXPECT_FALSE(RunSigned());
+  EXPECT_EQ(ErrorMessage, u"Подпись БД RU_VYR прежнего формата: БД нужно подписать заново");
+  EXPECT_TRUE(Host.Starts.empty());
+}
+
+// Nothing unsigned beside a signed program: a library or program of the
+// family left from before the check, or from a release that dropped it, goes;
+// the child's settings, the bookkeeping and the user's files stay.
+TEST_F(SignedRunBootstrapTest, ALeftoverLibraryOrProgramIsRemovedBeforeTheStart) {
+  WriteText(Home() / "old.dll", "left from before the check");
+  WriteText(Home() / "OLD2.DLL", "left from before the check");
+  WriteText(Home() / "notes.txt", "the user's");
+  WriteText(Home() / "Lumb.Lumb.exe", "another family's program");
+  EXPECT_TRUE(Run(u"Vyr6"));  // without the check nothing is removed
+  EXPECT_TRUE(fs::exists(Home() / "old.dll"));
+
+  EXPECT_TRUE(RunSigned());
+  EXPECT_EQ(HomeFiles(), (std::set<std::string>{"Lumb.prog.ini", "Lumb.db.ini", "Vyr.extracted",
+                                                "Vyr.extracted.lock", "Vyr.accepted", "notes.txt",
+                                                "Lumb.Lumb.exe", "Lumb.Lumx.exe",
+                                                "Lumb.LoaderX.exe", "Lumb.PrintX.exe", "a.dll"}));
+  EXPECT_EQ(Host.Starts.size(), 2u);
+
+  // The next release drops a.dll and the print program.
+  Files.erase(std::remove_if(Files.begin(), Files.end(),
+                             [](const FileToStore& file) {
+                               return file.Name == u"a.dll" || file.Name == u"Lumb.PrintX.exe";
+                             }),
+              Files.end());
+  {
+    TDocFile document(platform::FromPath(DatabaseFile(u"RU_VYR", ".dbo")), 0);
+    ASSERT_EQ(0, DeleteStoredFile(document, u"a.dll"));
+    ASSERT_EQ(0, DeleteStoredFile(document, u"Lumb.PrintX.exe"));
+  }
+  Sign(u"RU_VYR", 6);
+  EXPECT_TRUE(RunSigned());
+  EXPECT_FALSE(fs::exists(Home() / "a.dll"));
+  EXPECT_FALSE(fs::exists(Home() / "Lumb.PrintX.exe"));
+  EXPECT_TRUE(fs::exists(Home() / "Lumb.Lumx.exe"));
+  EXPECT_EQ(Host.Starts.size(), 3u);
+}
+
+TEST_F(SignedRunBootstrapTest, ALeftoverLibraryInUseRefusesTheStart) {
+  WriteText(Home() / "old.dll", "left from before the check");
+  {
+    const FileHolder holder(Home() / "old.dll", kLoadedUse);
+    EXPECT_FALSE(RunSigned());
+    EXPECT_EQ(ErrorMessage, u"Не могу удалить " + platform::FromPath(Home()) +
+                                platform::kPathSeparator + u"old.dll");
+    EXPECT_TRUE(Host.Starts.empty());
+    EXPECT_TRUE(fs::exists(Home() / "old.dll"));
+  }
+  ErrorMessage.clear();
+  EXPECT_TRUE(RunSigned());
+  EXPECT_FALSE(fs::exists(Home() / "old.dll"));
 }
 
 TEST_F(SignedRunBootstrapTest, KeyThatIsNotValidStopsBeforeAnythingIsWritten) {

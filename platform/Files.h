@@ -77,6 +77,11 @@ bool RemoveFileNoOneHolds(std::u16string_view path);
 // read (missing, a folder, no permission, a read error).
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(std::u16string_view path);
 
+// The names of the folder's entries that are not folders (files, and links of
+// any kind, dangling ones included), in no particular order; nothing when the
+// folder cannot be listed whole.
+std::optional<std::vector<std::u16string>> FileNamesIn(std::u16string_view folder);
+
 // Reads the regular file at path (a symlink is not followed) when it holds
 // exactly `size` bytes, from its start in blocks of block's size, handing each
 // block to onBlock. The file is opened so that the read never keeps another

@@ -1,5 +1,6 @@
 // The parts of Files.h that are the same on every platform: the file-name
-// checks and the whole-file read through the standard library.
+// checks, the whole-file read and the folder listing through the standard
+// library.
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,21 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(std::u16string_view path)
   }
   if (stream.bad()) return std::nullopt;
   return bytes;
+}
+
+std::optional<std::vector<std::u16string>> FileNamesIn(std::u16string_view folder) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(ToPath(NormalizeSeparators(folder)), error);
+  std::vector<std::u16string> names;
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    std::error_code statusError;
+    const std::filesystem::file_status status = entries->symlink_status(statusError);
+    if (statusError) return std::nullopt;
+    if (!std::filesystem::is_directory(status))
+      names.push_back(FromPath(entries->path().filename()));
+  }
+  if (error) return std::nullopt;
+  return names;
 }
 
 }  // namespace platform

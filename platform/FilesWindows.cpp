@@ -10,6 +10,7 @@
 #include "Files.h"
 #include "NewPrivateFile.h"
 #include "PlatformError.h"
+#include "PrivateSecurityWindows.h"
 #include "Text.h"
 #include "WindowsApi.h"
 #include "WindowsErrorText.h"
@@ -47,9 +48,11 @@ std::wstring TemporaryNameFor(const std::wstring& target) {
 // SaveFileAtomically and WriteNewPrivateFile leaves nothing behind.
 class NewFile {
  public:
-  explicit NewFile(std::wstring name) : Name(std::move(name)) {
-    Handle = CreateFileW(Name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+  // security: the access it is created with; null: what its folder gives.
+  explicit NewFile(std::wstring name, SECURITY_ATTRIBUTES* security = nullptr)
+      : Name(std::move(name)) {
+    Handle = CreateFileW(Name.c_str(), GENERIC_WRITE, 0, security, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (Handle == INVALID_HANDLE_VALUE) Name.clear();
   }
   NewFile(const NewFile&) = delete;
@@ -240,7 +243,11 @@ std::optional<std::string> MoveIntoPlace(std::u16string_view from, std::u16strin
 
 std::optional<NewFileFailure> WriteNewPrivateFile(std::u16string_view path,
                                                   std::span<const std::uint8_t> bytes) {
-  NewFile file(NativePath(path));
+  PrivateSecurity security;
+  if (security.Attributes() == nullptr) {
+    return NewFileFailure{false, false, "no access list of the user alone could be made"};
+  }
+  NewFile file(NativePath(path), security.Attributes());
   if (!file.IsOpen()) {
     const DWORD error = GetLastError();
     return NewFileFailure{false, error == ERROR_FILE_EXISTS, WindowsErrorText(error)};

@@ -18,10 +18,19 @@ struct NewFileFailure {
 };
 
 // Creates the file, which must not exist yet, with the bytes, readable and
-// writable by the user alone (0600; on Windows with the access its folder
-// gives), flushed to the disk. Nothing when that succeeded; on failure what
-// failed, and a file it created is removed again.
+// writable by the user alone (0600; on Windows an access list of the user
+// alone, not inherited from the folder), flushed to the disk. Nothing when
+// that succeeded; on failure what failed, and a file it created is removed
+// again.
 std::optional<NewFileFailure> WriteNewPrivateFile(std::u16string_view path,
                                                   std::span<const std::uint8_t> bytes);
+
+// Why an existing file is not its owner's alone, as ssh judges a secret key
+// file: on Linux, a mode that lets its group or others read, write or run it
+// ("its mode 0644 lets others than its owner in"); on Windows, an access list
+// that lets anyone besides its owner, the system and the administrators read
+// or write it. Nothing when it is private, or when it cannot be looked at
+// (reading it then tells why).
+std::optional<std::string> WhyNotPrivate(std::u16string_view path);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "Files.h"
 #include "Text.h"
@@ -92,16 +93,26 @@ struct Layout {
   Signature Seal{};
 };
 
-std::optional<Layout> ReadLayout(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > kLargestSignatureRecord) return std::nullopt;
+// The version after the magic; nothing when the bytes do not begin so.
+std::optional<std::uint64_t> VersionOf(std::span<const std::uint8_t> bytes) {
   Reader reader(bytes);
-  Layout layout;
   const std::span<const std::uint8_t> magic = reader.Take(sizeof kMagic);
-  if (reader.Failed() || !std::equal(magic.begin(), magic.end(), std::begin(kMagic)) ||
-      reader.Unsigned(2) != kSignatureRecordVersion) {
+  const std::uint64_t version = reader.Unsigned(2);
+  if (reader.Failed() || !std::equal(magic.begin(), magic.end(), std::begin(kMagic))) {
     return std::nullopt;
   }
+  return version;
+}
+
+std::optional<Layout> ReadLayout(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > kLargestSignatureRecord || VersionOf(bytes) != kSignatureRecordVersion) {
+    return std::nullopt;
+  }
+  Reader reader(bytes);
+  reader.Take(sizeof kMagic + 2);
+  Layout layout;
   layout.Record.Database = reader.Name(IsSignableName);
+  layout.Record.Group = static_cast<std::int32_t>(static_cast<std::uint32_t>(reader.Unsigned(4)));
   layout.Record.Sequence = reader.Unsigned(8);
   const std::uint64_t count = reader.Unsigned(4);
   if (reader.Failed() || count > reader.Left() / kSmallestEntry) return std::nullopt;
@@ -144,6 +155,7 @@ std::vector<std::uint8_t> EncodeSignedRecord(const SignatureRecord& record,
   writer.Bytes(kMagic);
   writer.Unsigned(kSignatureRecordVersion, 2);
   writer.Name(record.Database, IsSignableName);
+  writer.Unsigned(static_cast<std::uint32_t>(record.Group), 4);
   writer.Unsigned(record.Sequence, 8);
   writer.Unsigned(record.Files.size(), 4);
   for (std::size_t i = 0; i < record.Files.size(); ++i) {
@@ -155,13 +167,21 @@ std::vector<std::uint8_t> EncodeSignedRecord(const SignatureRecord& record,
     writer.Unsigned(file.Size, 8);
     writer.Bytes(file.Hash);
   }
+  if (writer.Out.size() + sizeof(Signature) > kLargestSignatureRecord) {
+    throw std::invalid_argument("the signature record would exceed " +
+                                std::to_string(kLargestSignatureRecord) + " bytes");
+  }
   writer.Bytes(seed.Sign(writer.Out));
   return std::move(writer.Out);
 }
 
 ReadRecord DecodeSignedRecord(std::span<const std::uint8_t> bytes, const PublicKey& key) {
   std::optional<Layout> layout = ReadLayout(bytes);
-  if (!layout) return {};
+  if (!layout) {
+    ReadRecord refused;
+    if (VersionOf(bytes) == kFirstSignatureRecordVersion) refused.State = RecordState::FirstLayout;
+    return refused;
+  }
   const RecordState state = VerifySignature(layout->Signed, layout->Seal, key)
                                 ? RecordState::Valid
                                 : RecordState::NotVerified;

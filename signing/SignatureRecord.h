@@ -1,8 +1,10 @@
 // The signature record: which stored files of one database its publisher
-// vouches for (stored name, size, BLAKE2b-256 of the decoded bytes), under a
-// sequence number that only grows, with an Ed25519 signature over all of it.
-// It is stored in the database itself under kSignatureRecordName and is never
-// extracted. Byte layout: doc/formats.md. Plain values, any thread.
+// vouches for (stored name, size, BLAKE2b-256 of the decoded bytes), the group
+// its descriptor must give, and the publisher's sequence number, which every
+// signing by the key takes higher than the ones before it, with an Ed25519
+// signature over all of it. It is stored in the database itself under
+// kSignatureRecordName and is never extracted. Byte layout: doc/formats.md.
+// Plain values, any thread.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +18,15 @@
 
 // A plain name that is neither a program nor a library.
 inline constexpr std::u16string_view kSignatureRecordName = u"vyr.signatures";
-inline constexpr std::uint16_t kSignatureRecordVersion = 1;
+inline constexpr std::uint16_t kSignatureRecordVersion = 2;
+// The first layout: no group, a sequence number per database. Recognised, so
+// that it is refused for what it is, but never read.
+inline constexpr std::uint16_t kFirstSignatureRecordVersion = 1;
 // Names in the record (database and stored files) hold 1 to 31 units.
 inline constexpr std::size_t kMaxSignedNameLength = 31;
-// Larger data is not a signature record (a record of 100000 files stays below).
-inline constexpr std::size_t kLargestSignatureRecord = 16u << 20;
+// Larger data is not a signature record (a record of 10000 files stays
+// below); readers refuse it before they decode it.
+inline constexpr std::size_t kLargestSignatureRecord = 1u << 20;
 
 struct SignedFile {
   std::u16string Name;  // stored name, lower case
@@ -31,6 +37,7 @@ struct SignedFile {
 
 struct SignatureRecord {
   std::u16string Database;
+  std::int32_t Group = 1;  // the group the database's descriptor gives
   std::uint64_t Sequence = 0;
   std::vector<SignedFile> Files;  // ascending by name, each name once
   bool operator==(const SignatureRecord&) const = default;
@@ -46,23 +53,24 @@ struct SignatureRecord {
 // The record's bytes followed by the seed's signature over them. Raises
 // std::invalid_argument for a record the layout cannot hold (a name empty,
 // over 31 units or not a plain file name, a file name with a capital A to Z;
-// files out of order or twice).
+// files out of order or twice; larger than kLargestSignatureRecord).
 std::vector<std::uint8_t> EncodeSignedRecord(const SignatureRecord& record, const SecretSeed& seed);
 
 enum class RecordState {
   Valid,        // well formed and signed by the key
   Damaged,      // deviates from the layout in any byte
   NotVerified,  // well formed, but the signature does not hold for the key
+  FirstLayout,  // "VSIG" and version 1: made by an earlier vyrdb, not read
 };
 
 struct ReadRecord {
   RecordState State = RecordState::Damaged;
-  SignatureRecord Record;  // filled unless Damaged
+  SignatureRecord Record;  // filled when Valid or NotVerified
 };
 
 // Strict: the layout exactly, nothing after the signature. The signature is
 // checked against key only once the layout holds.
 ReadRecord DecodeSignedRecord(std::span<const std::uint8_t> bytes, const PublicKey& key);
-// The layout alone, for the signing tool that reads the sequence number it
-// follows; nothing when damaged.
+// The layout alone, signature unchecked, for a listing that needs no key;
+// nothing when damaged or of the first layout.
 std::optional<SignatureRecord> DecodeRecordLayout(std::span<const std::uint8_t> bytes);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+
+#include "Text.h"
 
 namespace {
 
@@ -17,6 +20,7 @@ Digest DigestOfText(std::string_view text) {
 SignatureRecord TwoFiles() {
   SignatureRecord record;
   record.Database = u"RU_VYR";
+  record.Group = 1;
   record.Sequence = 7;
   record.Files = {{u"a.dll", 3, DigestOfText("abc")},
                   {u"lumb.loader.exe", 5, DigestOfText("hello")}};
@@ -31,14 +35,16 @@ const SecretSeed& Publisher() {
 TEST(SignatureRecordTest, LayoutIsLittleEndianFieldByField) {
   SignatureRecord record;
   record.Database = u"Db";
+  record.Group = -2;
   record.Sequence = 0x0102030405060708;
   record.Files = {{u"x", 0x1122, DigestOfText("")}};
   const Bytes bytes = EncodeSignedRecord(record, Publisher());
-  const Bytes head = {'V', 'S', 'I', 'G',  1,    0,                  // magic, version 1
-                      2,   'D', 0,   'b',  0,                        // database name
-                      8,   7,   6,   5,    4,    3, 2, 1,            // sequence
-                      1,   0,   0,   0,                              // one file
-                      1,   'x', 0,   0x22, 0x11, 0, 0, 0, 0, 0, 0};  // name, size
+  const Bytes head = {'V',  'S',  'I',  'G',  2,    0,                  // magic, version 2
+                      2,    'D',  0,    'b',  0,                        // database name
+                      0xFE, 0xFF, 0xFF, 0xFF,                           // group
+                      8,    7,    6,    5,    4,    3, 2, 1,            // sequence
+                      1,    0,    0,    0,                              // one file
+                      1,    'x',  0,    0x22, 0x11, 0, 0, 0, 0, 0, 0};  // name, size
   ASSERT_EQ(head.size() + 32 + 64, bytes.size());
   EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
   const Digest empty = DigestOfText("");
@@ -127,13 +133,15 @@ TEST(SignatureRecordTest, SignedButMalformedIsDamaged) {
     body.insert(body.end(), signature.begin(), signature.end());
     return body;
   };
-  const Bytes header = {'V', 'S', 'I', 'G', 1, 0, 1, 'D', 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  const Bytes header = {'V', 'S', 'I', 'G', 2, 0, 1, 'D', 0,  // magic, version, name
+                        1,   0,   0,   0,                     // group
+                        1,   0,   0,   0,   0, 0, 0, 0};      // sequence
   struct Case {
     const char* What;
     Bytes Body;
   };
   Bytes wrongVersion = header;
-  wrongVersion[4] = 2;
+  wrongVersion[4] = 3;
   Bytes hugeCount = header;
   hugeCount.insert(hugeCount.end(), {0xFF, 0xFF, 0xFF, 0xFF});
   Bytes capitalName = header;
@@ -142,7 +150,7 @@ TEST(SignatureRecordTest, SignedButMalformedIsDamaged) {
   Bytes lowerName = capitalName;
   lowerName[header.size() + 5] = 'a';
   const Case cases[] = {
-      {"version 2", wrongVersion},
+      {"version 3", wrongVersion},
       {"count beyond the data", hugeCount},
       {"no count", header},
       {"capital in a file name", capitalName},
@@ -152,6 +160,54 @@ TEST(SignatureRecordTest, SignedButMalformedIsDamaged) {
         << c.What;
   }
   EXPECT_EQ(RecordState::Valid, DecodeSignedRecord(sealed(lowerName), Publisher().Public()).State);
+}
+
+// A record of the first layout (no group; its sequence number counted per
+// database) is recognised by its version and never read, however it is signed.
+TEST(SignatureRecordTest, FirstLayoutIsRecognisedAndNotRead) {
+  Bytes first = {'V', 'S', 'I', 'G', 1, 0, 1, 'D', 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const Signature signature = Publisher().Sign(first);
+  first.insert(first.end(), signature.begin(), signature.end());
+  const ReadRecord read = DecodeSignedRecord(first, Publisher().Public());
+  EXPECT_EQ(RecordState::FirstLayout, read.State);
+  EXPECT_EQ(SignatureRecord(), read.Record);
+  EXPECT_FALSE(DecodeRecordLayout(first));
+  EXPECT_EQ(
+      RecordState::FirstLayout,
+      DecodeSignedRecord(Bytes(first.begin(), first.begin() + 6), Publisher().Public()).State);
+  EXPECT_EQ(
+      RecordState::Damaged,
+      DecodeSignedRecord(Bytes(first.begin(), first.begin() + 5), Publisher().Public()).State);
+}
+
+// The size limit in threes: records of the limit less two bytes, the limit
+// and two bytes more (an entry of a name of n units takes 41 + 2n bytes).
+TEST(SignatureRecordTest, ARecordBeyondTheLimitIsNeitherWrittenNorRead) {
+  const std::size_t fixed = 4 + 2 + 1 + 2 + 4 + 8 + 4 + 64;  // database "D", signature
+  std::size_t count = (kLargestSignatureRecord - fixed + 102) / 103;
+  count += count % 2 == 0 ? 1 : 0;  // the sizes add up to an even total only so
+  const std::size_t units = (kLargestSignatureRecord - fixed - 41 * count) / 2;
+  SignatureRecord record;
+  record.Database = u"D";
+  for (std::size_t i = 0; i < count; ++i) {
+    std::u16string name = platform::FromUtf8(std::to_string(100000 + i));
+    name.resize(units / count + (i < units % count ? 1 : 0), u'x');
+    ASSERT_LE(name.size(), kMaxSignedNameLength);
+    record.Files.push_back({name, 1, DigestOfText("")});
+  }
+
+  const Bytes atLimit = EncodeSignedRecord(record, Publisher());
+  ASSERT_EQ(kLargestSignatureRecord, atLimit.size());
+  EXPECT_EQ(RecordState::Valid, DecodeSignedRecord(atLimit, Publisher().Public()).State);
+  SignatureRecord below = record;
+  below.Files.front().Name.pop_back();
+  EXPECT_EQ(kLargestSignatureRecord - 2, EncodeSignedRecord(below, Publisher()).size());
+  SignatureRecord above = record;
+  above.Files.back().Name += u'x';
+  EXPECT_THROW(EncodeSignedRecord(above, Publisher()), std::invalid_argument);
+  Bytes longer = atLimit;
+  longer.push_back(0);
+  EXPECT_EQ(RecordState::Damaged, DecodeSignedRecord(longer, Publisher().Public()).State);
 }
 
 TEST(PublisherCryptoTest, PublicKeyText) {

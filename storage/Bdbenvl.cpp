@@ -222,10 +222,20 @@ std::int32_t TBdbEnvl::GetExact(std::span<std::uint8_t> key, std::span<std::uint
 }
 
 std::int32_t TBdbEnvl::GetExactStored(std::span<const std::uint8_t> key,
-                                      std::vector<std::uint8_t>& data) {
+                                      std::vector<std::uint8_t>& data,
+                                      std::optional<std::uint32_t> most) {
+  data.clear();
   if (!Cursor) return RefuseNotOpen(u"Dbc::get: ");
   Dbt foundKey = DbtOver(key);
   Dbt found;
+  if (most) {
+    // The library copies the record into the room, or, when it is larger,
+    // raises its memory exception (kStatusBufferSmall) without reading it.
+    if (StoredRoom.size() < *most) StoredRoom.resize(*most);
+    found.set_data(StoredRoom.data());
+    found.set_ulen(*most);
+    found.set_flags(DB_DBT_USERMEM);
+  }
   Guarded([&] {
     Status = Cursor->get(&foundKey, &found, DB_SET);
     if (Status != 0) {

@@ -97,8 +97,12 @@ class TBdbEnvl {
                             std::uint32_t& keyLen, std::uint32_t& outLen);
 
   // As GetExact's read, but data receives the record's data as stored, not
-  // decompressed; the handle's Decompress is not run. Returns Status.
-  std::int32_t GetExactStored(std::span<const std::uint8_t> key, std::vector<std::uint8_t>& data);
+  // decompressed; the handle's Decompress is not run. With most, only a
+  // record stored in at most that many bytes is read: the library hands a
+  // larger one over not at all, and the read fails with kStatusBufferSmall,
+  // data left empty. Returns Status.
+  std::int32_t GetExactStored(std::span<const std::uint8_t> key, std::vector<std::uint8_t>& data,
+                              std::optional<std::uint32_t> most = std::nullopt);
 
   // The handle's status and texts, for a reader that reads ahead and must
   // leave the handle as a read that stopped earlier would have left it.
@@ -145,4 +149,6 @@ class TBdbEnvl {
   std::u16string ErrorText;
   std::optional<std::u16string> FileName;
   bool ReferenceDecoding = false;
+  // The room a bounded GetExactStored reads a record into, kept for the next.
+  std::vector<std::uint8_t> StoredRoom;
 };

@@ -71,9 +71,9 @@ std::int32_t TDbClass::ReadFile(platform::MemoryStream& stream, std::u16string_v
 }
 
 std::int32_t TDbClass::ReadRecords(std::u16string_view name, std::int32_t number,
-                                   StoredRecords& records) {
+                                   StoredRecords& records, std::optional<std::size_t> mostChunks) {
   if (!IsOpen) return 0;
-  return DocFile->ReadStoredRecords(name, number, records);
+  return DocFile->ReadStoredRecords(name, number, records, mostChunks);
 }
 
 std::int32_t TDbClass::ReadFile(platform::MemoryStream& stream, const StoredRecords& records) {

@@ -123,14 +123,26 @@ std::int32_t TDocFile::ReadStoredFile(platform::MemoryStream& stream, std::u16st
 }
 
 std::int32_t TDocFile::ReadStoredRecords(std::u16string_view name, std::int32_t id,
-                                         StoredRecords& records) {
+                                         StoredRecords& records,
+                                         std::optional<std::size_t> mostChunks) {
   records.Chunks.clear();
+  records.MoreFollow = false;
   records.Before = SaveOutcome();
   ReadAheadInOrder();
   if (StartStoredFile(name, id)) {
     for (;;) {
       std::vector<std::uint8_t> record;
-      if (GetExactStored(Key->Encode(), record) != 0) break;
+      // The read after the most records only looks whether one more is there.
+      const bool looksBeyond = mostChunks && records.Chunks.size() == *mostChunks;
+      const Outcome beforeLook = looksBeyond ? SaveOutcome() : Outcome{};
+      const std::int32_t status = GetExactStored(
+          Key->Encode(), record, mostChunks ? std::optional(kLargestStoredChunk) : std::nullopt);
+      if (looksBeyond && (status == 0 || status == kStatusBufferSmall)) {
+        records.MoreFollow = true;
+        RestoreOutcome(beforeLook);
+        break;
+      }
+      if (status != 0) break;
       records.Chunks.push_back(std::move(record));
       ++Key->Chunk;
     }

@@ -36,6 +36,10 @@ struct StoredFileInfo {
 // comparison in tests and benchmarks.
 enum class ChunkDecoding { Parallel, Sequential };
 
+// bzip2 stores 32000 bytes in at most this many (1 % and 600 bytes over, as
+// the library guarantees its output); a bounded read refuses a larger record.
+inline constexpr std::uint32_t kLargestStoredChunk = 32000 + 320 + 600;
+
 // The compressed records of one stored file, read in chunk order through the
 // cursor up to the first read that failed, with the handle's outcome before
 // the first read and after the last one.
@@ -43,6 +47,8 @@ struct StoredRecords {
   std::vector<std::vector<std::uint8_t>> Chunks;
   TBdbEnvl::Outcome Before;
   TBdbEnvl::Outcome AtEnd;  // the failed read: not found at the end of the file
+  // A bounded read only: it stopped at its most records while another follows.
+  bool MoreFollow = false;
 };
 
 // How decoding a file's records ended, before the handle learns of it.
@@ -87,8 +93,14 @@ class TDocFile : public TBdbClass {
   // The first half of a parallel ReadStoredFile: the compressed records of the
   // stored file, chunk 0, 1, … until a read fails (refusals as ReadStoredFile).
   // Returns the status ReadStoredFile would return if every record decoded to
-  // a full chunk.
-  std::int32_t ReadStoredRecords(std::u16string_view name, std::int32_t id, StoredRecords& records);
+  // a full chunk. With mostChunks, a bounded read for a file whose size is
+  // known before it is decoded: at most that many records, each read only
+  // when stored in at most kLargestStoredChunk bytes (a larger one fails the
+  // read with kStatusBufferSmall, unread); after the last, whether another
+  // follows is looked at (MoreFollow) without keeping it. Memory: the records
+  // kept, and one more record's room.
+  std::int32_t ReadStoredRecords(std::u16string_view name, std::int32_t id, StoredRecords& records,
+                                 std::optional<std::size_t> mostChunks = std::nullopt);
   // The second half: decodes records on every core into stream from
   // position 0. The stream, the status and the error text end exactly as the
   // chunk-by-chunk reading leaves them: it stops after the first chunk shorter

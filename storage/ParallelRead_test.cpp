@@ -4,6 +4,7 @@
 #include <bzlib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -147,6 +148,16 @@ std::u16string WrittenCase(const TempDir& dir, const Case& c) {
   return path;
 }
 
+// Runs check on a read-only handle on each case's document file.
+void ForEachCase(const std::function<void(TDocFile&)>& check) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    const TempDir dir;
+    TDocFile file(WrittenCase(dir, c), DB_RDONLY);
+    check(file);
+  }
+}
+
 TEST(ParallelReadTest, SameStreamStatusAndErrorTextAsChunkByChunk) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.Name);
@@ -168,11 +179,7 @@ TEST(ParallelReadTest, SameStreamStatusAndErrorTextAsChunkByChunk) {
 // What the decoding tells of as it goes is exactly what the stream keeps, in
 // order, however the file ends.
 TEST(ParallelReadTest, DecodedBytesAreToldInOrderAsTheStreamKeepsThem) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.Name);
-    const TempDir dir;
-    const std::u16string path = WrittenCase(dir, c);
-    TDocFile file(path, DB_RDONLY);
+  ForEachCase([](TDocFile& file) {
     StoredRecords records;
     file.ReadStoredRecords(kName, 0, records);
     platform::MemoryStream stream;
@@ -182,7 +189,57 @@ TEST(ParallelReadTest, DecodedBytesAreToldInOrderAsTheStreamKeepsThem) {
     });
     EXPECT_TRUE(told == StreamBytes(stream))
         << told.size() << " bytes told of, the stream holds " << stream.Size();
+  });
+}
+
+// A bounded read keeps at most its records, tells whether another follows
+// without keeping it, and decodes what it kept as the unbounded read would.
+TEST(ParallelReadTest, ABoundedReadKeepsItsMostRecordsAndSeesWhetherMoreFollow) {
+  ForEachCase([](TDocFile& file) {
+    StoredRecords all;
+    file.ReadStoredRecords(kName, 0, all);
+    const std::size_t count = all.Chunks.size();
+    for (const std::size_t most : {count + 1, count, count > 0 ? count - 1 : 0}) {
+      SCOPED_TRACE("at most " + std::to_string(most));
+      StoredRecords bounded;
+      const std::int32_t status = file.ReadStoredRecords(kName, 0, bounded, most);
+      ASSERT_EQ(std::min(count, most), bounded.Chunks.size());
+      EXPECT_TRUE(std::equal(bounded.Chunks.begin(), bounded.Chunks.end(), all.Chunks.begin()));
+      EXPECT_EQ(most < count, bounded.MoreFollow);
+      if (most >= count) {
+        EXPECT_EQ(status, file.ReadStoredRecords(kName, 0, all));
+        EXPECT_EQ(all.AtEnd.ErrorText, bounded.AtEnd.ErrorText);
+      } else {
+        EXPECT_EQ(0, status);
+      }
+    }
+  });
+}
+
+// A record stored in more bytes than bzip2 makes of a chunk is never handed
+// over to a bounded read: the read fails there, or it counts as one more.
+TEST(ParallelReadTest, ABoundedReadRefusesARecordLargerThanAChunkCanBe) {
+  const TempDir dir;
+  const std::u16string path = PathIn(dir, u"docs.dbo");
+  {
+    std::unique_ptr<TDocFile> writer = CreateDocFile(path);
+    StoreBytes(*writer, 64000);
+    Bytes large;
+    std::uint32_t size = kChunkSize * 2;
+    large.resize(size);
+    ASSERT_EQ(0, writer->Compress(large, size, PatternBytes(kChunkSize, 4)));
+    large.resize(size);
+    large.resize(kLargestStoredChunk + 1, 0);  // trailing bytes bzip2 would not look at
+    ASSERT_EQ(0, PutRawRecord(*writer, Chunk(1), large));
   }
+  TDocFile file(path, DB_RDONLY);
+  StoredRecords records;
+  EXPECT_EQ(kStatusBufferSmall, file.ReadStoredRecords(kName, 0, records, 5));
+  EXPECT_EQ(1u, records.Chunks.size());
+  EXPECT_FALSE(records.MoreFollow);
+  EXPECT_EQ(0, file.ReadStoredRecords(kName, 0, records, 1));
+  EXPECT_EQ(1u, records.Chunks.size());
+  EXPECT_TRUE(records.MoreFollow);
 }
 
 TEST(ParallelReadTest, RefusalsAreTheSame) {

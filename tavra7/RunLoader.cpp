@@ -1,5 +1,6 @@
 #include "RunLoader.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ bool CopyLoaderOut(HomeFolderExtraction& extraction) {
 }  // namespace
 
 bool RunLoader(const LoaderContext& context, const LoaderChoice& choice, BootstrapHost& host) {
-  const PublisherCheck check = PublisherCheck::FromSetting(context.PublisherKey);
+  const PublisherCheck check = PublisherCheck::FromSetting(context.PublisherKey, context.DbIniPath);
   if (!check.IsValid()) {
     host.Beep(kBeepError);
     host.ShowMessage(kErrorTitle,
@@ -60,6 +61,7 @@ bool RunLoader(const LoaderContext& context, const LoaderChoice& choice, Bootstr
   WriteChildTempPath(host, context.HomeDir, u"Lumb", context.TempDir);
 
   bool found = false;
+  std::optional<std::u16string> removal;
   {
     TOptionsDb databases(context.DbIniPath, context.ExeDir);
     if (databases.GetList().Count() < 1) {
@@ -73,7 +75,8 @@ bool RunLoader(const LoaderContext& context, const LoaderChoice& choice, Bootstr
     found = UseFirstGroupOneDatabase(
         databases, host, [&](const DbEntry& entry, TDbClass& database, const DatabaseRead& read) {
           const DatabaseSignature signature = extraction.BeginDatabase(database, entry.Name, read);
-          if (signature.Verdict == DatabaseVerdict::RolledBack) {
+          if (signature.Verdict == DatabaseVerdict::RolledBack ||
+              signature.Verdict == DatabaseVerdict::FirstLayout) {
             host.ShowMessage(kErrorTitle, signature.Message(entry.Name));
           }
           const bool yielded =
@@ -81,10 +84,18 @@ bool RunLoader(const LoaderContext& context, const LoaderChoice& choice, Bootstr
           extraction.EndDatabase();
           return yielded;
         });
+    if (found) {
+      const std::u16string programs[] = {std::u16string(kLoaderName)};
+      removal = extraction.RemoveUnsigned(programs);
+    }
     extraction.Finish();
   }
   if (!found) {
     host.ShowMessage(kErrorTitle, u"Не нашли БД группы 1 (EN_VYR или KZ_VYR или RU_VYR");
+    return false;
+  }
+  if (removal) {
+    host.ShowMessage(kErrorTitle, *removal);
     return false;
   }
   const std::u16string loader = context.HomeDir + std::u16string(kLoaderName);

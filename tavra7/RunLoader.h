@@ -24,10 +24,12 @@ struct LoaderContext {
 // be made, the database list is empty, or no group-1 database yielded the
 // loader (each with its message). Under the publisher check a database whose
 // signature record does not hold is passed over (one older than the newest
-// accepted before with a message), and so is one whose loader is not signed
-// or does not match. True when the
-// loader was started, and when it was missing after the extraction (with a
-// message); false with a message when the system refused to start it. Platform errors (a settings
-// file or an extracted file that cannot be written) are raised as platform::PlatformError and not
-// caught here.
+// accepted before, or one of the first layout, with a message), and so is one
+// whose loader is not signed or does not match; a loader or library left in
+// the home folder that the record does not vouch for is removed, and one that
+// cannot be means false with the message "Не могу удалить <path>". True when
+// the loader was started, and when it was missing after the extraction (with
+// a message); false with a message when the system refused to start it.
+// Platform errors (a settings file or an extracted file that cannot be
+// written) are raised as platform::PlatformError and not caught here.
 bool RunLoader(const LoaderContext& context, const LoaderChoice& choice, BootstrapHost& host);

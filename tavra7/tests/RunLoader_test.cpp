@@ -10,6 +10,7 @@
 #include "Dbclass.h"
 #include "FileHolder.h"
 #include "FixtureInstallation.h"
+#include "HostileSignatureRecords.h"
 #include "InstallationWriter.h"
 #include "PlatformError.h"
 #include "ProfileFile.h"
@@ -370,15 +371,18 @@ class SignedRunLoaderTest : public RunLoaderTest {
     AddDatabase(name, 1, files);
     Sign(name, files, sequence);
   }
-  void Sign(std::u16string_view name, const std::vector<FixtureFile>& files,
-            std::uint64_t sequence) {
+  void Sign(std::u16string_view name, const std::vector<FixtureFile>& files, std::uint64_t sequence,
+            std::int32_t group = 1) {
     std::vector<FileToStore> signedFiles;
     for (const FixtureFile& file : files) {
       signedFiles.push_back({file.Name, {file.Content.begin(), file.Content.end()}});
     }
     StoreSignatureRecord(
-        Context.ExeDir + u"Db/" + std::u16string(name) + u"/", name,
-        EncodeSignedRecord(SignatureRecordOf(name, sequence, signedFiles), Publisher));
+        Folder(name), name,
+        EncodeSignedRecord(SignatureRecordOf(name, sequence, signedFiles, group), Publisher));
+  }
+  std::u16string Folder(std::u16string_view name) const {
+    return Context.ExeDir + u"Db/" + std::u16string(name) + u"/";
   }
 
   SecretSeed Publisher = SecretSeed::Generate();
@@ -448,4 +452,140 @@ TEST_F(SignedRunLoaderTest, KeyThatIsNotValidStopsBeforeAnythingIsDone) {
           {u"Ошибка!", u"Неверный ключ PublisherKey в " + Context.ExeDir + u"Vyr7.prog.ini"}}));
   EXPECT_FALSE(fs::exists(Home()));
   EXPECT_TRUE(Host.Starts.empty());
+}
+
+// The sibling attacks: once a release was accepted for the installation, an
+// older one of a sibling database serves no loader, whichever way it comes to
+// be the first of group 1.
+TEST_F(SignedRunLoaderTest, AGroupFlipBringsBackNoOlderLoader) {
+  struct Case {
+    const char* What;
+    std::int32_t SignedGroup;  // of KZ_VYR's older release
+    std::vector<RecordingHost::Message> Messages;
+  };
+  const Case cases[] = {
+      {"a database signed for group 2", 2, {{u"Ошибка!", std::u16string(kNotFoundGroupOne)}}},
+      {"a release signed when it was of group 1",
+       1,
+       {{u"Ошибка!", u"Подпись БД KZ_VYR устарела: номер 3 меньше принятого ранее 5"},
+        {u"Ошибка!", std::u16string(kNotFoundGroupOne)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(Root.Path() / "prog");
+    fs::remove_all(Home());
+    fs::create_directories(Root.Path() / "prog");
+    Host = RecordingHost();
+    const std::vector<FixtureFile> older = {{u"Lumb.Loader.exe", "older loader"}};
+    AddSigned(u"RU_VYR", {{u"Lumb.Loader.exe", "loader"}}, 5);
+    AddDatabase(u"KZ_VYR", 2, older);
+    Sign(u"KZ_VYR", older, 3, c.SignedGroup);
+    ASSERT_TRUE(Run());
+
+    SetDatabaseGroup(Folder(u"RU_VYR"), u"RU_VYR", 2);
+    SetDatabaseGroup(Folder(u"KZ_VYR"), u"KZ_VYR", 1);
+    Host.Messages.clear();
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(Host.Messages, c.Messages);
+    EXPECT_EQ(Host.Starts.size(), 1u);
+    EXPECT_EQ(ReadText(Home() / "Lumb.Loader.exe"), "loader");
+  }
+}
+
+TEST_F(SignedRunLoaderTest, ADeletedOrUnusableServingDatabaseBringsBackNoOlderLoader) {
+  const std::vector<FixtureFile> older = {{u"Lumb.Loader.exe", "older loader"}};
+  AddSigned(u"RU_VYR", {{u"Lumb.Loader.exe", "loader"}}, 5);
+  AddSigned(u"KZ_VYR", older, 3);
+  ASSERT_TRUE(Run());
+
+  // Its record damaged, RU_VYR is passed over, and KZ_VYR is older than the
+  // release accepted.
+  const std::string damaged = "VSIG, and nothing that holds";
+  StoreSignatureRecord(Folder(u"RU_VYR"), u"RU_VYR",
+                       std::vector<std::uint8_t>(damaged.begin(), damaged.end()));
+  const std::vector<RecordingHost::Message> refused = {
+      {u"Ошибка!", u"Подпись БД KZ_VYR устарела: номер 3 меньше принятого ранее 5"},
+      {u"Ошибка!", std::u16string(kNotFoundGroupOne)}};
+  Host.Messages.clear();
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Host.Messages, refused);
+
+  fs::remove_all(Root.Path() / "prog" / "Db" / "RU_VYR");
+  Host.Messages.clear();
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Host.Messages, refused);
+  EXPECT_EQ(Host.Starts.size(), 1u);
+  EXPECT_EQ(ReadText(Home() / "Lumb.Loader.exe"), "loader");
+}
+
+TEST_F(SignedRunLoaderTest, ARecordOfTheFirstLayoutIsPassedOverWithItsOwnMessage) {
+  AddSigned(u"RU_VYR", {{u"Lumb.Loader.exe", "loader"}}, 1);
+  StoreSignatureRecord(Folder(u"RU_VYR"), u"RU_VYR", FirstLayoutRecord(u"RU_VYR", 5, Publisher));
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Host.Messages,
+            (std::vector<RecordingHost::Message>{
+                {u"Ошибка!", u"Подпись БД RU_VYR прежнего формата: БД нужно подписать заново"},
+                {u"Ошибка!", std::u16string(kNotFoundGroupOne)}}));
+  EXPECT_TRUE(Host.Starts.empty());
+}
+
+TEST_F(SignedRunLoaderTest, ARecordOfManyChunksIsPassedOver) {
+  AddSigned(u"RU_VYR", {{u"Lumb.Loader.exe", "loader"}}, 1);
+  {
+    TDocFile document(Folder(u"RU_VYR") + u"RU_VYR.dbo", 0);
+    ASSERT_EQ(0, StoreRecordOfManyChunks(document, 20000));
+  }
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Host.Messages,
+            (std::vector<RecordingHost::Message>{{u"Ошибка!", std::u16string(kNotFoundGroupOne)}}));
+  EXPECT_TRUE(Host.Starts.empty());
+}
+
+// Nothing unsigned beside the signed loader: a library or loader left from
+// before the check goes, other files stay; one in use refuses the start.
+TEST_F(SignedRunLoaderTest, ALeftoverLibraryIsRemovedAndOneInUseRefusesTheStart) {
+  AddSigned(u"RU_VYR", {{u"Lumb.Loader.exe", "loader"}, {u"one.dll", "1"}}, 1);
+  WriteText(Home() / "old.dll", "left from before the check");
+  WriteText(Home() / "Lumb.Lumb.exe", "the retrieval program, not Tavra7's");
+  WriteText(Home() / "notes.txt", "the user's");
+  {
+    const FileHolder holder(Home() / "old.dll", kLoadedUse);
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(Host.Messages, (std::vector<RecordingHost::Message>{
+                                 {u"Ошибка!", u"Не могу удалить " + HomeFile(u"old.dll")}}));
+    EXPECT_TRUE(Host.Starts.empty());
+  }
+  Host.Messages.clear();
+  EXPECT_TRUE(Run());
+  EXPECT_TRUE(Host.Messages.empty());
+  EXPECT_FALSE(fs::exists(Home() / "old.dll"));
+  EXPECT_EQ(ReadText(Home() / "one.dll"), "1");
+  EXPECT_TRUE(fs::exists(Home() / "Lumb.Lumb.exe"));
+  EXPECT_TRUE(fs::exists(Home() / "notes.txt"));
+  EXPECT_EQ(Host.Starts.size(), 1u);
+}
+
+// Two installations with one home folder and one database name keep a floor
+// each: the one of an older release is not locked out by the other's newer one.
+TEST_F(SignedRunLoaderTest, InstallationsSharingAHomeFolderKeepAFloorEach) {
+  AddSigned(u"RU_VYR", {{u"Lumb.Loader.exe", "newer loader"}}, 5);
+  LoaderContext other = Context;
+  other.ExeDir = In(u"other/");
+  other.DbIniPath = In(u"other/Vyr7.db.ini");
+  const std::vector<FixtureFile> older = {{u"Lumb.Loader.exe", "older loader"}};
+  WriteFixtureDatabase(other.ExeDir + u"Db/RU_VYR/", u"RU_VYR", 1, older);
+  AddFixtureDatabaseToList(other.DbIniPath, u"RU_VYR");
+  std::vector<FileToStore> signedFiles = {{u"Lumb.Loader.exe", {}}};
+  signedFiles[0].Bytes.assign(older[0].Content.begin(), older[0].Content.end());
+  StoreSignatureRecord(other.ExeDir + u"Db/RU_VYR/", u"RU_VYR",
+                       EncodeSignedRecord(SignatureRecordOf(u"RU_VYR", 3, signedFiles), Publisher));
+
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(ReadText(Home() / "Lumb.Loader.exe"), "newer loader");
+    EXPECT_TRUE(RunLoader(other, Choice, Host));
+    EXPECT_EQ(ReadText(Home() / "Lumb.Loader.exe"), "older loader");
+  }
+  EXPECT_TRUE(Host.Messages.empty());
+  EXPECT_EQ(Host.Starts.size(), 4u);
 }

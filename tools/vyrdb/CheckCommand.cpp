@@ -16,6 +16,7 @@
 #include "Dbclass.h"
 #include "DryRunHost.h"
 #include "Files.h"
+#include "KeySettingsCheck.h"
 #include "LauncherContext.h"
 #include "LoaderParameters.h"
 #include "Optionsdb.h"
@@ -170,6 +171,7 @@ void CheckCommand(const CheckOptions& options, std::ostream& out) {
       << "temporary folder: " << Utf8(program.TempDir) << '\n'
       << "database list: " << Described(program.DbIniPath) << '\n';
   const std::vector<std::string> unopened = ReportDatabases(program, out);
+  for (const std::string& warning : KeySettingWarnings(folder, name)) out << warning << '\n';
 
   DryRunHost host;
   std::string failure;

@@ -12,6 +12,7 @@
 #include "Commands.h"
 #include "DatabaseAccess.h"
 #include "Dbclass.h"
+#include "SignatureRecordRead.h"
 #include "StoredSignatures.h"
 #include "Text.h"
 
@@ -21,9 +22,10 @@ namespace {
 // when the database holds no record that reads.
 std::vector<std::string> SignedColumn(TDbClass& database,
                                       const std::vector<StoredFileInfo>& files) {
-  const auto bytes = ReadSignatureRecordBytes(database);
-  const std::optional<SignatureRecord> record =
-      bytes ? DecodeRecordLayout(*bytes) : std::optional<SignatureRecord>();
+  const SignatureRecordBytes stored = ReadSignatureRecord(database);
+  const std::optional<SignatureRecord> record = stored.Outcome == RecordRead::Read
+                                                    ? DecodeRecordLayout(stored.Bytes)
+                                                    : std::optional<SignatureRecord>();
   const std::vector<StoredDigest> digests =
       record ? DigestStoredFiles(database) : std::vector<StoredDigest>();
   std::vector<std::string> column;

@@ -30,6 +30,12 @@ void WriteSecretKeyFile(std::u16string_view path, const SecretSeed& seed) {
 }
 
 SecretSeed ReadSecretKeyFile(std::u16string_view path) {
+  if (const std::optional<std::string> why = platform::WhyNotPrivate(path)) {
+    throw CommandError("the key file " + Shown(path) + " is not yours alone: " + *why +
+                       (platform::kWindowsFileNames
+                            ? "; make it so (vyrdb keygen makes its files so)"
+                            : "; make it so (chmod 600 " + Shown(path) + ")"));
+  }
   std::optional<std::vector<std::uint8_t>> bytes = platform::ReadFileBytes(path);
   if (!bytes) throw CommandError("cannot read the key file " + Shown(path));
   std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());

@@ -1,8 +1,8 @@
 // vyrdb keygen, sign and verify: the publisher's key pair, the signature
 // record stored in a database, and the check of every stored file against it.
 #include <algorithm>
+#include <chrono>
 #include <iomanip>
-#include <limits>
 #include <ostream>
 #include <stdexcept>
 
@@ -13,6 +13,8 @@
 #include "Dbclass.h"
 #include "Files.h"
 #include "SecretKeyFile.h"
+#include "SignatureRecordRead.h"
+#include "SignatureSequence.h"
 #include "StorageWriter.h"
 #include "StoredSignatures.h"
 #include "Text.h"
@@ -23,28 +25,52 @@ std::string Shown(const DatabaseName& database) {
   return platform::ToUtf8(DatabasePath(database));
 }
 
-// The sequence number the new record takes: above the one stored.
-std::uint64_t NextSequence(TDbClass& database, const DatabaseName& name,
-                           std::optional<std::uint64_t> asked) {
-  std::optional<std::uint64_t> stored;
-  if (const auto bytes = ReadSignatureRecordBytes(database)) {
-    const std::optional<SignatureRecord> layout = DecodeRecordLayout(*bytes);
-    if (!layout && !asked) {
-      throw CommandError("the signature record of " + Shown(name) +
-                         " is damaged, so its sequence number is unknown: give --sequence N "
-                         "above the last number signed");
-    }
-    if (layout) stored = layout->Sequence;
+// The signature record the database holds, as the signing key sees it.
+// Raises CommandError when it does not read.
+PreviousRecord PreviousRecordOf(TDbClass& database, const DatabaseName& name,
+                                const PublicKey& key) {
+  const SignatureRecordBytes stored = ReadSignatureRecord(database);
+  PreviousRecord previous;
+  switch (stored.Outcome) {
+    case RecordRead::Absent:
+      return previous;
+    case RecordRead::TooLarge:
+      previous.What = PreviousRecord::Kind::TooLarge;
+      return previous;
+    case RecordRead::Failed:
+      throw CommandError("cannot read the signature record of " + Shown(name) + ": " +
+                         OneLine(database.GetErrorText()) + "; nothing signed");
+    case RecordRead::Read:
+      break;
   }
-  if (stored && *stored == std::numeric_limits<std::uint64_t>::max()) {
-    throw CommandError("the sequence number of " + Shown(name) + " cannot grow any more");
+  const ReadRecord read = DecodeSignedRecord(stored.Bytes, key);
+  switch (read.State) {
+    case RecordState::Valid:
+      previous.What = PreviousRecord::Kind::Verified;
+      previous.Sequence = read.Record.Sequence;
+      break;
+    case RecordState::NotVerified:
+      previous.What = PreviousRecord::Kind::NotVerified;
+      break;
+    case RecordState::Damaged:
+      previous.What = PreviousRecord::Kind::Damaged;
+      break;
+    case RecordState::FirstLayout:
+      previous.What = PreviousRecord::Kind::FirstLayout;
+      break;
   }
-  const std::uint64_t next = stored ? *stored + 1 : 1;
-  if (asked && *asked < next) {
-    throw CommandError("--sequence must be at least " + std::to_string(next) +
-                       ", above the number signed before");
+  return previous;
+}
+
+// "0123…": a digest as 64 lower-case hexadecimal digits, in byte order.
+std::string Hexadecimal(const Digest& digest) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (const std::uint8_t byte : digest) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0xF];
   }
-  return asked ? *asked : next;
+  return text;
 }
 
 const char* Label(FileSignature verdict) {
@@ -75,9 +101,13 @@ void SignCommand(const SignOptions& options, std::ostream& out, std::ostream* no
   // Read again under the lock: a writer that held it may have changed the set.
   auto opened = OpenDatabase(database, false);
 
+  const PreviousRecord previous = PreviousRecordOf(*opened, database, seed.Public());
+  const ChosenSequence sequence =
+      ChooseSequence(previous, options.Sequence, ClockSequence(std::chrono::system_clock::now()));
   SignatureRecord record;
   record.Database = database.Name;
-  record.Sequence = NextSequence(*opened, database, options.Sequence);
+  record.Group = opened->GetDescriptor().Group();
+  record.Sequence = sequence.Sequence;
   for (StoredDigest& file : DigestStoredFiles(*opened)) {
     if (!platform::IsPlainFileName(file.Name)) {
       out << "not signed (never extracted, not a plain file name): " << Printable(file.Name)
@@ -103,6 +133,13 @@ void SignCommand(const SignOptions& options, std::ostream& out, std::ostream* no
                        OneLine(document.GetErrorText()));
   }
   update.Commit(true);
+  out << "signature record found before: " << Described(previous) << '\n'
+      << "sequence " << record.Sequence << ": " << sequence.Source << '\n'
+      << "group " << record.Group << ", as the descriptor gives it\n";
+  for (const SignedFile& file : record.Files) {
+    out << "vouches for " << Printable(file.Name) << ": " << file.Size << " bytes, BLAKE2b-256 "
+        << Hexadecimal(file.Hash) << '\n';
+  }
   out << "signed " << record.Files.size() << " stored files of " << Shown(database) << ", sequence "
       << record.Sequence << ", public key " << ToBase64(seed.Public()) << '\n';
 }
@@ -113,21 +150,38 @@ void VerifyCommand(const VerifyOptions& options, std::ostream& out) {
   const DatabaseName database = ParseDatabaseName(options.Database);
   const auto opened = OpenDatabase(database, false);
 
-  const auto bytes = ReadSignatureRecordBytes(*opened);
-  if (!bytes) throw CommandError(Shown(database) + " holds no readable signature record");
-  const ReadRecord read = DecodeSignedRecord(*bytes, *key);
-  if (read.State == RecordState::Damaged) {
-    throw CommandError("the signature record of " + Shown(database) + " is damaged");
+  const SignatureRecordBytes stored = ReadSignatureRecord(*opened);
+  const std::string record = "the signature record of " + Shown(database);
+  if (stored.Outcome == RecordRead::TooLarge) {
+    throw CommandError(record + " is larger than " + std::to_string(kLargestSignatureRecord) +
+                       " bytes");
   }
-  if (read.State == RecordState::NotVerified) {
-    throw CommandError("the signature record of " + Shown(database) + " is not signed by this key");
+  if (stored.Outcome != RecordRead::Read) {
+    throw CommandError(Shown(database) + " holds no readable signature record");
+  }
+  const ReadRecord read = DecodeSignedRecord(stored.Bytes, *key);
+  switch (read.State) {
+    case RecordState::Damaged:
+      throw CommandError(record + " is damaged");
+    case RecordState::NotVerified:
+      throw CommandError(record + " is not signed by this key");
+    case RecordState::FirstLayout:
+      throw CommandError(record +
+                         " has the first layout, which covers neither the group nor the "
+                         "installation's order of releases: sign it again");
+    case RecordState::Valid:
+      break;
   }
   if (!read.Record.Names(database.Name)) {
-    throw CommandError("the signature record of " + Shown(database) +
-                       " was made for the database " + Printable(read.Record.Database));
+    throw CommandError(record + " was made for the database " + Printable(read.Record.Database));
   }
-  out << "signature record: database " << Printable(read.Record.Database) << ", sequence "
-      << read.Record.Sequence << ", signed by this key\n";
+  const std::int32_t group = opened->GetDescriptor().Group();
+  if (read.Record.Group != group) {
+    throw CommandError(record + " was made for group " + std::to_string(read.Record.Group) +
+                       ", its descriptor gives group " + std::to_string(group));
+  }
+  out << "signature record: database " << Printable(read.Record.Database) << ", group "
+      << read.Record.Group << ", sequence " << read.Record.Sequence << ", signed by this key\n";
 
   std::size_t failing = 0;
   std::size_t total = 0;

@@ -27,14 +27,6 @@ std::vector<StoredDigest> DigestStoredFiles(TDbClass& database) {
   return digests;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadSignatureRecordBytes(TDbClass& database) {
-  platform::MemoryStream buffer;
-  if (database.ReadFile(buffer, kSignatureRecordName, 0) != 0 || buffer.Size() == 0) {
-    return std::nullopt;
-  }
-  return std::vector<std::uint8_t>(buffer.Data().begin(), buffer.Data().end());
-}
-
 FileSignature JudgeFile(const SignatureRecord& record, const StoredDigest& file) {
   const SignedFile* signedFile = record.Find(file.Name);
   if (signedFile == nullptr) return FileSignature::NotSigned;

@@ -1,10 +1,10 @@
-// What the signature commands of the admin tool read from a database: its
-// signature record, and the size and BLAKE2b-256 of each stored file's decoded
-// bytes under the name the record lists it by. Single-threaded.
+// What the signature commands of the admin tool read from a database besides
+// its signature record (SignatureRecordRead.h): the size and BLAKE2b-256 of
+// each stored file's decoded bytes under the name the record lists it by.
+// Single-threaded.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,9 +23,6 @@ struct StoredDigest {
 // Every stored file but the signature record, each name once, in the order
 // the record lists them, read and hashed.
 std::vector<StoredDigest> DigestStoredFiles(TDbClass& database);
-
-// The signature record's bytes; nothing when none is stored.
-std::optional<std::vector<std::uint8_t>> ReadSignatureRecordBytes(TDbClass& database);
 
 enum class FileSignature { Matches, Changed, NotSigned };
 FileSignature JudgeFile(const SignatureRecord& record, const StoredDigest& file);

@@ -85,7 +85,8 @@ int RunVyrdb(int argc, const char* const* argv, std::ostream& out, std::ostream&
       "Shows what a program would do in an installation, writing nothing: its folders, the "
       "database list, each database's status or group, the database it picks, the files a "
       "warm start would keep unchanged and those it would write, and the program it starts, or "
-      "the message it shows.");
+      "the message it shows. Warns when programs that share a home folder differ in their "
+      "\"PublisherKey\", and of an empty \"PublisherKey\" entry.");
   check
       ->add_option("PROGRAM_FOLDER", options.Check.ProgramFolder,
                    "the installation's program folder (holding its .prog.ini and .db.ini files)")
@@ -107,12 +108,16 @@ int RunVyrdb(int argc, const char* const* argv, std::ostream& out, std::ostream&
 
   CLI::App* sign = app.add_subcommand(
       "sign",
-      "Signs every stored file (size and BLAKE2b-256 of its bytes) and stores the signature "
-      "record \"vyr.signatures\" in the database, its sequence number above the one found.");
+      "Signs every stored file (size and BLAKE2b-256 of its bytes) and the database's group, "
+      "stores the signature record \"vyr.signatures\" in the database and prints each file it "
+      "vouches for. Its sequence number is the signing clock's UTC date and time "
+      "(YYYYMMDDhhmmss), or one above the record found if this key signed it and it is higher. "
+      "Refuses a key file that others than its owner may read or write.");
   sign->add_option("DB", options.Sign.Database, kDatabaseHelp)->required();
   sign->add_option("--key", options.Sign.KeyFile, "the secret key file made by keygen")->required();
   sign->add_option("--sequence", options.Sign.Sequence,
-                   "the sequence number to sign with (default: one above the one stored)");
+                   "the sequence number to sign with, above the record found if this key "
+                   "signed it (one number for the databases of one release)");
   sign->add_flag("--no-wait", options.Sign.NoWait, kNoWaitHelp);
 
   CLI::App* verify = app.add_subcommand(

@@ -30,6 +30,32 @@ use_width() {
   mkdir -p "$width_build"
 }
 
+# One display per width (Xvfb), begun before the Wine server: the desktop
+# process that the first boot of a new prefix starts belongs to the display
+# of its time, and a server begun without one could open no window later.
+start_display() {
+  local number_file="$width_build/xvfb-display"
+  rm -f "$number_file"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  local tries=0
+  until [ -s "$number_file" ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+      say "the X display (Xvfb) did not start"
+      exit 1
+    fi
+    sleep 0.1
+  done
+  export DISPLAY=":$(head -n1 "$number_file")"
+}
+
+stop_display() {
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  unset DISPLAY
+}
+
 # One Wine prefix per build for the build and the tests, with a server that
 # stays up between the test programs (each starts in a tenth of a second
 # then). Wine gives a program its home and temporary folders from the
@@ -43,7 +69,7 @@ start_wine() {
   rm -rf "$wine_home" "$width_build/wine-temp"
   mkdir -p "$WINEPREFIX" "$wine_home" "$width_build/wine-temp"
   wineserver -p
-  trap 'wineserver -k || true' EXIT
+  trap 'wineserver -k || true; stop_display' EXIT
   wineboot --init
   local home temp
   home=$(winepath -w "$wine_home")
@@ -63,6 +89,7 @@ stop_wine() {
   wineserver -k || true
   trap - EXIT
   unset WINEPREFIX WINEARCH
+  stop_display
 }
 
 # `wine reg` is the 32-bit reg.exe once the 32-bit Wine is installed: /reg:64
@@ -81,16 +108,15 @@ build_programs() {
   cmake --build "$width_build" -j 2
 }
 
-# The windows and message boxes of the end-to-end tests need an X display.
-# A test that leaves anything in the fallback home folder did not set its own.
+# The windows and message boxes of the end-to-end tests open on the width's
+# display. A test that leaves anything in the fallback home folder did not set its own.
 # Wine's desktop process starts first, with no output handles: started by a
 # test's program it would inherit ctest's output pipe and keep it open, and
 # ctest would wait for it until the test's timeout.
 run_tests() {
-  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" sh -c '
-    wine explorer.exe </dev/null >/dev/null 2>&1 &
-    sleep 5
-    ctest --test-dir "$0" --output-on-failure -j 2' "$width_build"
+  wine explorer.exe </dev/null >/dev/null 2>&1 &
+  sleep 5
+  ctest --test-dir "$width_build" --output-on-failure -j 2
   if [ -n "$(ls -A "$wine_home")" ]; then
     say "tests wrote into the fallback home folder instead of their own: $(ls -A "$wine_home")"
     exit 1
@@ -103,6 +129,7 @@ build_and_test() {
   shift
   use_width "$width"
   say "$width: build and tests"
+  start_display
   start_wine
   build_programs "$@"
   run_tests

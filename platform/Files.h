@@ -74,8 +74,10 @@ bool RemoveFile(std::u16string_view path);
 bool RemoveFileNoOneHolds(std::u16string_view path);
 
 // The whole file's bytes; nothing when it is not a regular file that can be
-// read (missing, a folder, no permission, a read error).
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(std::u16string_view path);
+// read (missing, a folder, no permission, a read error), and then, when whyNot
+// is given, the system's reason there ("No such file or directory").
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(std::u16string_view path,
+                                                       std::string* whyNot = nullptr);
 
 // Reads the regular file at path (a symlink is not followed) when it holds
 // exactly `size` bytes, from its start in blocks of block's size, handing each

@@ -43,6 +43,11 @@ std::u16string LoaderParameterText(std::span<const std::u16string> parameters) {
   return text;
 }
 
+std::u16string ErrorBoxText(std::u16string_view errorMessage) {
+  if (!IsShownErrorMessage(errorMessage)) return u"";
+  return std::u16string(kLauncherErrorTitle) + u": " + std::u16string(errorMessage);
+}
+
 bool RunBootstrap(const LauncherContext& context, std::span<const std::u16string> parameters,
                   BootstrapHost& host, std::u16string& errorMessage) {
   const BootstrapRun run(host);
@@ -65,6 +70,7 @@ bool RunBootstrap(const LauncherContext& context, std::span<const std::u16string
   std::u16string refusal;
   {
     TOptionsDb databases(context.ExeDir + role.DbIniName, context.ExeDir);
+    host.DatabaseListRead(context.ExeDir + role.DbIniName, databases);
     if (databases.GetList().Count() == 0) {
       host.Beep(kBeepError);
       errorMessage = u"БД не найдены!!!" + context.HomeDir;

@@ -62,6 +62,7 @@ bool RunLoader(const LoaderContext& context, const LoaderChoice& choice, Bootstr
   bool found = false;
   {
     TOptionsDb databases(context.DbIniPath, context.ExeDir);
+    host.DatabaseListRead(context.DbIniPath, databases);
     if (databases.GetList().Count() < 1) {
       host.Beep(kBeepError);
       host.ShowMessage(kErrorTitle, u"БД не найдена!!!");

@@ -16,9 +16,9 @@
 #include "LauncherContext.h"
 #include "LogFile.h"
 #include "LoggedStart.h"
-#include "LoggingHost.h"
 #include "PlatformError.h"
 #include "RunBootstrap.h"
+#include "StandInLoggingHost.h"
 #include "StartLog.h"
 #include "TempDir.h"
 #include "TestFiles.h"
@@ -28,19 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The programs' host with a stand-in desktop and program start.
-class LoggingTestHost : public LoggingHost {
- public:
-  void Beep(unsigned) override {}
-  std::optional<std::u16string> StartRefusal;  // what the start answers
-
- protected:
-  void ShowBox(std::u16string_view, std::u16string_view) override {}
-  std::optional<std::u16string> StartProgramNow(std::u16string_view, std::u16string_view) override {
-    return StartRefusal;
-  }
-};
 
 std::vector<std::uint8_t> Bytes(std::string_view text) {
   return {text.begin(), text.end()};
@@ -110,7 +97,7 @@ class LauncherStartLogTest : public ::testing::Test {
   const fs::path Program = Dir.Path() / "program";
   const fs::path Home = Dir.Path() / "home";
   const fs::path Temp = Dir.Path() / "temp";
-  LoggingTestHost Host;
+  StandInLoggingHost Host;
 };
 
 // Each expected text begins a step, in this order; other steps may stand between.

@@ -245,7 +245,7 @@ TEST_F(DatabaseWriteSafetyTest, TwoWritersAtOnceBothEndWholeOrTheSecondIsRefused
     const auto run = Vyrdb(arguments, "refused");
     const std::optional<int> status = run->WaitForExit();
     ASSERT_TRUE(status && WIFEXITED(*status));
-    EXPECT_NE(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(WEXITSTATUS(*status), 5) << "another vyrdb is writing the database";
     EXPECT_EQ(ReadText(Stderr("refused")),
               "vyrdb: " + Db() + " is being written by another vyrdb (lock file " +
                   Folder.string() +
@@ -362,7 +362,8 @@ TEST_F(DatabaseWriteSafetyTest, ADatabaseRootMakesIsReadableByAnotherUser) {
 
 // A database that an earlier writer left readable by its owner alone: check,
 // run as another user, names the file it could not open and why, beside the
-// message the program would show.
+// message the program would show; list, which cannot do its work, ends with
+// the exit code of a denied access.
 TEST_F(DatabaseWriteSafetyTest, CheckAsAnotherUserNamesTheFileItCannotOpen) {
   if (const std::string why = WhyUsersCannotBeSwitched(); !why.empty()) GTEST_SKIP() << why;
   const fs::path setpriv = "/usr/bin/setpriv";
@@ -385,13 +386,26 @@ TEST_F(DatabaseWriteSafetyTest, CheckAsAnotherUserNamesTheFileItCannotOpen) {
                            Dir.Path() / "check.stdout"});
   const std::optional<int> status = run.WaitForExit();
   ASSERT_TRUE(status && WIFEXITED(*status));
-  EXPECT_NE(WEXITSTATUS(*status), 0);
+  EXPECT_EQ(WEXITSTATUS(*status), 1) << "a finding: the program would start nothing";
   EXPECT_NE(ReadText(Stderr("check"))
                 .find("it would show Ошибка!!!: Не нашли БД группы 1 (EN_VYR или KZ_VYR или "
                       "RU_VYR); RU_VYR does not open: " +
                       (database / "RU_VYR.dbo").string() + ": Permission denied\n"),
             std::string::npos)
       << ReadText(Stderr("check"));
+
+  ProgramRun list(setpriv, {{"--reuid=nobody", "--regid=nogroup", "--clear-groups", VYRDB_BINARY,
+                             "list", (database / "RU_VYR.dbo").string()},
+                            InheritedEnvironmentWith({}),
+                            std::nullopt,
+                            Stderr("list"),
+                            Dir.Path() / "list.stdout"});
+  const std::optional<int> listed = list.WaitForExit();
+  ASSERT_TRUE(listed && WIFEXITED(*listed));
+  EXPECT_EQ(WEXITSTATUS(*listed), 4) << "the system denied access";
+  EXPECT_EQ(ReadText(Stderr("list")), "vyrdb: cannot open " + (database / "RU_VYR").string() +
+                                          ": " + (database / "RU_VYR.dbo").string() +
+                                          ": Permission denied\n");
 }
 
 }  // namespace

@@ -46,6 +46,15 @@ std::string OneLine(std::u16string_view text) {
   return line;
 }
 
+// "[<id>]". Built by appending: GCC 12 flags "[" + a temporary string with a
+// false -Wrestrict.
+std::string ProcessText() {
+  std::string text = "[";
+  text += std::to_string(platform::ProcessId());
+  text += ']';
+  return text;
+}
+
 }  // namespace
 
 std::string MillisecondsText(double milliseconds) {
@@ -57,7 +66,7 @@ std::string MillisecondsText(double milliseconds) {
 StartLog::StartLog(std::u16string_view program, std::u16string_view homeDir)
     : Program(OneLine(program) + " " + kVyrVersion),
       Path(std::u16string(homeDir) + std::u16string(kStartLogFileName)),
-      Process("[" + std::to_string(platform::ProcessId()) + "]"),
+      Process(ProcessText()),
       Began(std::chrono::steady_clock::now()) {}
 
 double StartLog::Elapsed() const {

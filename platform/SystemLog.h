@@ -30,6 +30,7 @@ class SystemLog {
   void Report();
 
  private:
+  bool Available = true;  // Linux: the machine has a syslog socket
   std::string PendingText;
   LogSeverity PendingSeverity = LogSeverity::Information;
 };

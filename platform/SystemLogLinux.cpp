@@ -1,7 +1,10 @@
 // The system's log on Linux: syslog(3) of the C library, each line a message
-// of the user facility, with the process id. Without a listening syslog
-// socket the library drops the message (no console fallback is asked for).
+// of the user facility, with the process id. Where the machine has no syslog
+// socket (a container, a minimal system) nothing is sent: the library would
+// try to connect anew for every line, and drop it.
+#include <paths.h>
 #include <syslog.h>
+#include <unistd.h>
 
 #include "SystemLog.h"
 
@@ -25,15 +28,16 @@ int PriorityOf(LogSeverity severity) {
 
 }  // namespace
 
-SystemLog::SystemLog() {
-  openlog(kTag, LOG_PID, LOG_USER);
+SystemLog::SystemLog() : Available(access(_PATH_LOG, W_OK) == 0) {
+  if (Available) openlog(kTag, LOG_PID, LOG_USER);
 }
 
 SystemLog::~SystemLog() {
-  closelog();
+  if (Available) closelog();
 }
 
 void SystemLog::Write(LogSeverity severity, std::string_view line) {
+  if (!Available) return;
   syslog(PriorityOf(severity), "%.*s", static_cast<int>(line.size()), line.data());
 }
 

@@ -34,6 +34,7 @@
 #include "LoggingHost.h"
 #include "RunLoader.h"
 #include "StartLog.h"
+#include "StoredPrograms.h"
 #include "TempDir.h"
 #include "Text.h"
 
@@ -49,9 +50,10 @@ constexpr int kLibraryCount = 8;  // of 0.25, 0.5, … 2 MB
 // The steps a start of this installation logs: start, settings, list, two
 // settings files, the database, nine files, served, started, end.
 constexpr int kLinesOfAStart = 18;
+// How long a launcher's start may take before the benchmark gives up on it.
+constexpr int kChildWaitMilliseconds = 20000;
 // The launcher's retrieval program: tells the benchmark, through the pipe
 // beside it, that it started.
-constexpr int kChildWaitMilliseconds = 20000;
 constexpr std::string_view kChildScript = "#!/bin/sh\necho started > \"$0.pipe\"\n";
 
 std::u16string Folder(const fs::path& path) {
@@ -85,21 +87,7 @@ struct Installation {
                         platform::FromPath(Root.Path() / "temp"));
     Context = {Folder(program), platform::FromPath(program / "Vyr7.db.ini"),
                Folder(Root.Path() / "home"), Folder(Root.Path() / "temp")};
-    std::size_t size = kProgramSize;
-    for (int i = 1; i <= kLibraryCount; ++i) size += i * kMegabyte / 4;
-    const ByteVector data = CollectExecutableData(size);
-    std::vector<FileToStore> files;
-    std::size_t offset = 0;
-    const auto take = [&](std::u16string name, std::size_t bytes) {
-      bytes = std::min(bytes, data.size() - offset);
-      files.push_back(
-          {std::move(name), ByteVector(data.begin() + offset, data.begin() + offset + bytes)});
-      offset += bytes;
-    };
-    take(u"Lumb.Loader.exe", kProgramSize);
-    for (int i = 1; i <= kLibraryCount; ++i) {
-      take(u"lib" + platform::FromUtf8(std::to_string(i)) + u".dll", i * kMegabyte / 4);
-    }
+    std::vector<FileToStore> files = LoaderAndLibraries(kProgramSize, kLibraryCount, kMegabyte / 4);
     files.push_back({u"Lumb.Lumx.exe", ByteVector(kChildScript.begin(), kChildScript.end())});
     WriteInstalledDatabase(Context.ExeDir + u"Db/RU_VYR/", u"RU_VYR", 1, files);
     AddDatabaseToList(Context.DbIniPath, u"RU_VYR");

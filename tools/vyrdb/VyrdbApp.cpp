@@ -28,12 +28,15 @@ constexpr const char* kExitStatus =
     "file or database that does not open, or cannot be read or written); 4 the system denied "
     "access; 5 another vyrdb is writing the database (--no-wait).";
 
-std::string AsHelp() {
-  return std::string(
-             "the name the program runs under, without \".exe\": \"Tavra7\" for the Tavra7 "
-             "program; \"Vyr6\", \"Vyr67\", \"Tavra6\", \"Tavra67\" for those roles of the "
-             "launcher; any other name for its Lumb role. Default: ") +
-         kDefaultCheckedProgram + " (the launcher's Lumx retrieval role)";
+// The arguments of a command about a program of an installation (check, log).
+void AddProgramArguments(CLI::App* command, std::string& programFolder, std::string& as) {
+  command->add_option("PROGRAM_FOLDER", programFolder, kProgramFolderHelp)->required();
+  command->add_option(
+      "--as", as,
+      std::string("the name the program runs under, without \".exe\": \"Tavra7\" for the "
+                  "Tavra7 program; \"Vyr6\", \"Vyr67\", \"Tavra6\", \"Tavra67\" for those "
+                  "roles of the launcher; any other name for its Lumb role. Default: ") +
+          kDefaultCheckedProgram + " (the launcher's Lumx retrieval role)");
 }
 
 // Every failure is one line on standard error.
@@ -109,8 +112,7 @@ void DefineCommands(CLI::App& app, ParsedCommands& options) {
       "database list, each database's status or group, the database it picks, the files a "
       "warm start would keep unchanged and those it would write, and the program it starts, or "
       "the message it shows. Exit code 1 when it would start no program.");
-  check->add_option("PROGRAM_FOLDER", options.Check.ProgramFolder, kProgramFolderHelp)->required();
-  check->add_option("--as", options.Check.As, AsHelp());
+  AddProgramArguments(check, options.Check.ProgramFolder, options.Check.As);
   check->add_flag("--json", options.Check.Json,
                   "print a JSON object instead: {program, settings: {file, exists, section}, "
                   "home_folder, temporary_folder, database_list: {file, exists}, databases: "
@@ -123,8 +125,7 @@ void DefineCommands(CLI::App& app, ParsedCommands& options) {
       "folder it uses: the settings it read, each database opened or passed over and why, "
       "each file kept or written and why, the program it started or why not, and the times. "
       "Exit code 1 when that start started no program.");
-  log->add_option("PROGRAM_FOLDER", options.Log.ProgramFolder, kProgramFolderHelp)->required();
-  log->add_option("--as", options.Log.As, AsHelp());
+  AddProgramArguments(log, options.Log.ProgramFolder, options.Log.As);
   log->add_option("--starts", options.Log.Starts,
                   "how many of the last starts to show (default 1)");
 

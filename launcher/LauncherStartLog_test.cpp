@@ -17,6 +17,7 @@
 #include "LogFile.h"
 #include "LoggedStart.h"
 #include "PlatformError.h"
+#include "RoleTable.h"
 #include "RunBootstrap.h"
 #include "StandInLoggingHost.h"
 #include "StartLog.h"
@@ -53,13 +54,18 @@ class LauncherStartLogTest : public ::testing::Test {
   }
 
   static std::u16string U(const fs::path& path) { return platform::FromPath(path); }
-  std::string HomeFile(const std::string& name) const { return Home.string() + "/" + name; }
+  // Paths as the programs show them: the system's separator ends a folder.
+  static std::string Folder(const fs::path& folder) {
+    return folder.string() + static_cast<char>(platform::kPathSeparator);
+  }
+  std::string HomeFile(const std::string& name) const { return Folder(Home) + name; }
+  std::string Launcher() const { return Folder(Program) + platform::ToUtf8(RoleFileName(u"Vyr6")); }
   fs::path LogPath() const { return Home / "Vyr.log"; }
 
   // One start of the launcher as Vyr6 with these parameters; the error it
   // raised, if any.
   std::string StartOnce(const std::vector<std::u16string>& parameters = {}) {
-    const std::u16string executable = U(Program / "Vyr6");
+    const std::u16string executable = platform::FromUtf8(Launcher());
     const LauncherContext context = DeriveLauncherContext(executable);
     std::string raised;
     try {
@@ -114,13 +120,13 @@ void ExpectStepsInOrder(const std::vector<std::string>& steps,
 
 TEST_F(LauncherStartLogTest, AStartTellsEachStepAndTheNextOneWhatItKept) {
   ASSERT_EQ(StartOnce({u"a", u"b c"}), "");
-  const std::string db = (Program / "Db").string() + "/";
+  const std::string db = Folder(Program / "Db");
   ExpectStepsInOrder(
       Steps(),
-      {"start as " + (Program / "Vyr6").string() + ", parameters \"a b c\"",
+      {"start as " + Launcher() + ", parameters \"a b c\"",
        "settings " + (Program / "Vyr6.prog.ini").string() + " [Vyr6]: home folder " + HomeFile("") +
-           ", temporary folder " + Temp.string() + "/, publisher check off",
-       "wrote TempPath=" + Temp.string() + "/ into [Lumx] of " + HomeFile("Lumb.prog.ini"),
+           ", temporary folder " + Folder(Temp) + ", publisher check off",
+       "wrote TempPath=" + Folder(Temp) + " into [Lumx] of " + HomeFile("Lumb.prog.ini"),
        "database list " + (Program / "Vyr6.db.ini").string() + ": KZ_VYR, GONE, RU_VYR",
        "wrote " + HomeFile("Lumb.db.ini") + ": the database list",
        "database KZ_VYR (" + db + "KZ_VYR/): opens, group 2; passed over",
@@ -139,7 +145,7 @@ TEST_F(LauncherStartLogTest, AStartTellsEachStepAndTheNextOneWhatItKept) {
   ASSERT_EQ(StartOnce(), "");
   const std::vector<std::string> all = Steps();
   ExpectStepsInOrder(std::vector<std::string>(all.begin() + firstStart, all.end()),
-                     {"start as " + (Program / "Vyr6").string() + ", no parameters",
+                     {"start as " + Launcher() + ", no parameters",
                       "kept " + HomeFile("Lumb.prog.ini") + ": it holds TempPath=",
                       "kept " + HomeFile("Lumb.db.ini") + ": it holds the list already",
                       "kept " + HomeFile("Lumb.Lumx.exe") + ": unchanged ",
@@ -220,7 +226,7 @@ TEST_F(LauncherStartLogTest, AFullLogBecomesTheOlderGenerationAtTheNextStart) {
 }
 
 TEST_F(LauncherStartLogTest, NothingIsLoggedOutsideAStart) {
-  const LauncherContext context = DeriveLauncherContext(U(Program / "Vyr6"));
+  const LauncherContext context = DeriveLauncherContext(platform::FromUtf8(Launcher()));
   std::u16string errorMessage;
   ASSERT_TRUE(CreateLauncherFolders(context, Host, errorMessage));
   EXPECT_TRUE(RunBootstrap(context, {}, Host, errorMessage));

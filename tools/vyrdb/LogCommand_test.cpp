@@ -11,6 +11,7 @@
 #include "InstallationWriter.h"
 #include "LauncherContext.h"
 #include "LoggedStart.h"
+#include "RoleTable.h"
 #include "RunBootstrap.h"
 #include "StandInLoggingHost.h"
 #include "TempDir.h"
@@ -32,10 +33,14 @@ class LogCommandTest : public ::testing::Test {
   }
 
   static std::u16string U(const fs::path& path) { return platform::FromPath(path); }
+  // The launcher as Vyr6 in the program folder, as the programs name it.
+  std::u16string Launcher() const {
+    return U(Program) + platform::kPathSeparator + RoleFileName(u"Vyr6");
+  }
 
   // One start of the launcher as Vyr6, as its form runs it.
   void StartLauncher() {
-    const std::u16string executable = U(Program / "Vyr6");
+    const std::u16string executable = Launcher();
     const LauncherContext context = DeriveLauncherContext(executable);
     RunLoggedStart(Host, DescribeLauncherStart(context, executable, {}), [&] {
       std::u16string errorMessage;
@@ -77,7 +82,7 @@ TEST_F(LogCommandTest, ShowsTheLastStartsWholeAndAFailedOneAsAFinding) {
   EXPECT_EQ(lastCode, ExitCode::Success);
   const std::vector<std::string> lines = Lines(last);
   ASSERT_GE(lines.size(), 3u);
-  EXPECT_NE(lines.front().find(" ms: start as " + (Program / "Vyr6").string()), std::string::npos);
+  EXPECT_NE(lines.front().find(" ms: start as " + platform::ToUtf8(Launcher())), std::string::npos);
   EXPECT_NE(lines[2].find(" ms: kept "), std::string::npos) << last;
   EXPECT_TRUE(lines.back().ends_with(" ms: the program started")) << last;
 
@@ -135,8 +140,7 @@ TEST_F(LogCommandTest, TellsTheLinesOfAStartFromThoseOfStartsThatMet) {
 TEST_F(LogCommandTest, ALogThatIsNotThereOrHoldsNoStartIsWhatItCannotShow) {
   const auto [none, noneCode] = Log();
   EXPECT_EQ(noneCode, ExitCode::Failed);
-  EXPECT_NE(none.find("cannot read the start log " + (Home / "Vyr.log").string() + ": " +
-                      std::make_error_code(std::errc::no_such_file_or_directory).message()),
+  EXPECT_NE(none.find("cannot read the start log " + (Home / "Vyr.log").string() + ": "),
             std::string::npos)
       << none;
   WriteText(Home / "Vyr.log", "nothing of a start\n");

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "ExceptionDisplay.h"
+#include "LoggedStart.h"
 #include "MessageBox.h"
 #include "QtText.h"
 #include "RunBootstrap.h"

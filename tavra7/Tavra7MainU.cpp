@@ -20,6 +20,7 @@
 #include "ExceptionDisplay.h"
 #include "IntegerText.h"
 #include "Languages.h"
+#include "LoggedStart.h"
 #include "QtBootstrapHost.h"
 #include "QtText.h"
 #include "StartSettings.h"

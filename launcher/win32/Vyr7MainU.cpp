@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "ExceptionDisplay.h"
+#include "LoggedStart.h"
 #include "MessageBox.h"
 #include "RunBootstrap.h"
 #include "WideText.h"

@@ -8,6 +8,7 @@
 #include "ExceptionDisplay.h"
 #include "IntegerText.h"
 #include "Languages.h"
+#include "LoggedStart.h"
 #include "StartSettings.h"
 #include "WideText.h"
 #include "WorkArea.h"

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <fstream>
 
-#include "ExecutableData.h"
 #include "MemoryStream.h"
 #include "PublisherCrypto.h"
 #include "SignatureRecord.h"
+#include "StoredPrograms.h"
 #include "Text.h"
 
 namespace fs = std::filesystem;
@@ -73,22 +73,8 @@ bool RunOnce(const LoaderContext& context, BenchHost& host) {
 }
 
 Installation::Installation() : Context(ContextIn(Root.Path())) {
-  std::size_t size = kProgramSize;
-  for (int i = 1; i <= kLibraryCount; ++i) size += i * kMegabyte;
-  const ByteVector data = CollectExecutableData(size);
-  std::vector<FileToStore> files;
-  std::size_t offset = 0;
-  const auto take = [&](std::u16string name, std::size_t bytes) {
-    bytes = std::min(bytes, data.size() - offset);
-    files.push_back(
-        {std::move(name), ByteVector(data.begin() + offset, data.begin() + offset + bytes)});
-    offset += bytes;
-  };
-  take(u"Lumb.Loader.exe", kProgramSize);
-  for (int i = 1; i <= kLibraryCount; ++i) {
-    take(u"lib" + platform::FromUtf8(std::to_string(i)) + u".dll", i * kMegabyte);
-  }
-  TotalSize = offset;
+  const std::vector<FileToStore> files = LoaderAndLibraries(kProgramSize, kLibraryCount, kMegabyte);
+  TotalSize = TotalBytes(files);
   WriteInstalledDatabase(Context.ExeDir + u"Db/RU_VYR/", u"RU_VYR", 1, files);
   AddDatabaseToList(Context.DbIniPath, u"RU_VYR");
   SignDatabase(Root.Path(), files);

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "ExecutableData.h"
+#include "StoredPrograms.h"
 #include "InstallationWriter.h"
 #include "ProgramRun.h"
 #include "ShareMount.h"
@@ -192,19 +192,12 @@ int main() {
   std::size_t total = 0;
   {
     const std::vector<std::uint8_t> child(kChild.begin(), kChild.end());
-    std::vector<FileToStore> files{{u"Lumb.Lumx.exe", child}, {u"Lumb.LoaderX.exe", child}};
-    const ByteVector data = CollectExecutableData(66 * kMegabyte);
-    std::size_t offset = 0;
-    const auto take = [&](std::u16string name, std::size_t size) {
-      size = std::min(size, data.size() - offset);
-      files.push_back({std::move(name), ByteVector(data.begin() + offset, data.begin() + offset + size)});
-      offset += size;
-    };
-    take(u"Lumb.PrintX.exe", 30 * kMegabyte);
-    for (int i = 1; i <= kLibraries; ++i) {
-      take(u"lib" + platform::FromUtf8(std::to_string(i)) + u".dll", i * kMegabyte);
-    }
-    total = offset;
+    // The print program is the large one; the loader and the child are small.
+    std::vector<FileToStore> files = LoaderAndLibraries(30 * kMegabyte, kLibraries, kMegabyte);
+    files.front().Name = u"Lumb.PrintX.exe";
+    total = TotalBytes(files);
+    files.push_back({u"Lumb.Lumx.exe", child});
+    files.push_back({u"Lumb.LoaderX.exe", child});
     WriteInstalledDatabase(Folder(server / "RU_VYR"), u"RU_VYR", 1, files);
   }
   std::printf("Installation: %.1f MB stored, database file %.1f MB\n", total / 1e6,

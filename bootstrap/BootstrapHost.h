@@ -16,6 +16,7 @@
 class TDbClass;
 class TOptionsDb;
 struct DbEntry;
+struct StartDescription;
 namespace platform {
 class MemoryStream;
 }
@@ -106,6 +107,24 @@ class BootstrapHost {
   // Told of what the publisher check refuses (a database or a stored file)
   // and why. Nothing by default; the admin tool's check reports it.
   virtual void Refused(std::u16string_view /*what*/, std::u16string_view /*why*/) {}
+
+  // Told of the database list the bootstrap read from path (the host may
+  // walk it: the bootstrap's own walk starts again at its first entry), of
+  // the database that served, before its release, and of each stored file
+  // that the home folder does not hold from this start and why (the old file
+  // in use, nothing read, a name not written here; the publisher check's
+  // refusals are told through Refused). Nothing by default; the programs'
+  // start log records them.
+  virtual void DatabaseListRead(std::u16string_view /*path*/, TOptionsDb& /*list*/) {}
+  virtual void DatabaseServed(const DbEntry& /*entry*/) {}
+  virtual void FileNotCopied(std::u16string_view /*path*/, std::u16string_view /*why*/) {}
+
+  // Told that a program's start begins and how it ended (RunLoggedStart): the
+  // box the program shows afterwards or the error it stopped with, each empty
+  // when there is none. Nothing by default; the programs' host keeps the
+  // start log (LoggingHost).
+  virtual void StartBegun(const StartDescription& /*description*/) {}
+  virtual void StartEnded(std::u16string_view /*shownMessage*/, std::u16string_view /*error*/) {}
 
  protected:
   // What `update` makes of the text of the file at path as it stands now

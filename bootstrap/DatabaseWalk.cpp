@@ -68,6 +68,7 @@ bool UseFirstGroupOneDatabase(
     for (std::size_t attempt = 0;; ++attempt) {
       const DatabaseRead read(entry->PathDb, entry->Name, attempt == kWaitsBeforeAttempt.size());
       const bool again = Attempt(*entry, host, read, serve, served);
+      if (served) host.DatabaseServed(*entry);
       host.DatabaseReleased(*entry);
       if (!again) break;
       WaitForQuiet(*entry, kWaitsBeforeAttempt[attempt]);

@@ -21,7 +21,8 @@ struct DbEntry;
 // DatabaseRead), when its files changed meanwhile or when its open failed as
 // a writer at work explains, and when `serve` throws DatabaseChanged. The host
 // hears of every database opened and released (BootstrapHost::DatabaseExamined,
-// DatabaseReleased). True when one served. A PlatformError raised by serve
+// DatabaseReleased) and of the one that served (DatabaseServed, before its
+// release). True when one served. A PlatformError raised by serve
 // passes through.
 bool UseFirstGroupOneDatabase(
     TOptionsDb& databases, BootstrapHost& host,

@@ -23,6 +23,25 @@ bool SameFileName(std::u16string_view a, std::u16string_view b) {
   return platform::kWindowsFileNames ? platform::EqualIgnoringCase(a, b) : a == b;
 }
 
+// Why the home folder does not hold the stored file after a copy, for the
+// host; empty when it does, and for the publisher check's refusals, which the
+// host heard of already.
+std::u16string_view WhyNotCopied(CopyOutcome outcome) {
+  switch (outcome) {
+    case CopyOutcome::InUse:
+      return u"in use: the file there is kept";
+    case CopyOutcome::NotReadable:
+      return u"not stored in the database, or its read failed";
+    case CopyOutcome::Refused:
+      return u"not a file name to write here";
+    case CopyOutcome::Written:
+    case CopyOutcome::Kept:
+    case CopyOutcome::NotSigned:
+      break;
+  }
+  return u"";
+}
+
 }  // namespace
 
 HomeFolderExtraction::HomeFolderExtraction(BootstrapHost& host, std::u16string homeDir,
@@ -82,6 +101,9 @@ CopyOutcome HomeFolderExtraction::CopyOut(std::u16string_view name, InUseRule ru
   const CopyOutcome outcome =
       CopyStoredFileOut(Host, *Source, Buffer, name, HomeDir, Manifest, rule, &LookAhead);
   if (Check.IsOn() && HoldsStoredFile(outcome)) SignedNames.emplace(name);
+  if (const std::u16string_view why = WhyNotCopied(outcome); !why.empty()) {
+    Host.FileNotCopied(HomeDir + std::u16string(name), why);
+  }
   // Recorded as it lands: a start killed later still vouches for this file.
   if (outcome == CopyOutcome::Written) Manifest.Save(Host, HomeDir);
   return outcome;

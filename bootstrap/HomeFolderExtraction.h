@@ -42,12 +42,14 @@ class HomeFolderExtraction {
   std::vector<std::u16string> LibraryNames();
   // The copy rule for one stored name (see CopyStoredFileOut); next names the
   // file copied after it, if known, so that its decoding can start while this
-  // one is saved. A file written is recorded in the manifest at once.
+  // one is saved. A file written is recorded in the manifest at once. The host
+  // hears of a file the home folder does not hold afterwards, and why
+  // (BootstrapHost::FileNotCopied).
   CopyOutcome CopyOut(std::u16string_view name, InUseRule rule = InUseRule::KeepVouched,
                       std::u16string_view next = {});
   // The copy rule for each name in order, each decoded while the one before it
   // is saved; a file that cannot be replaced or read is passed over without a
-  // word. The outcome of each, in order.
+  // word to the user. The outcome of each, in order.
   std::vector<CopyOutcome> CopyAllOut(std::span<const std::u16string> names);
   // Done with the database: the manifest records the state it was read in,
   // when it did not change meanwhile.

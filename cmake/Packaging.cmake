@@ -82,7 +82,8 @@ endforeach()
 install(DIRECTORY DESTINATION "${VYR_FULL_DATABASE_FOLDER}")
 vyr_install_symlink("${VYR_FULL_DATABASE_FOLDER}" "${VYR_PROGRAM_FOLDER}/Db")
 
-# The admin tool and its man page, made from its --help texts at build time.
+# The admin tool, its man page, made from its --help texts at build time, and
+# its bash completion.
 install(TARGETS vyrdb RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 vyr_install_drop_comments("${CMAKE_INSTALL_BINDIR}/vyrdb")
 find_program(GZIP_PROGRAM gzip REQUIRED)
@@ -101,6 +102,8 @@ if(HELP2MAN_PROGRAM)
 else()
   message(STATUS "help2man not found: no vyrdb man page (scripts/setup.sh installs it)")
 endif()
+install(FILES "${VYR_PACKAGING_SOURCE}/vyrdb.bash-completion"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME vyrdb)
 
 # Menu entries and their icon.
 foreach(entry IN LISTS VYR_MENU_ENTRIES)

@@ -41,6 +41,21 @@ LauncherContext DeriveLauncherContext(std::u16string_view executablePath) {
   return context;
 }
 
+StartDescription DescribeLauncherStart(const LauncherContext& context,
+                                       std::u16string_view executablePath,
+                                       std::vector<std::u16string> parameters) {
+  StartDescription description;
+  description.Program = context.BaseName;
+  description.ExecutablePath = executablePath;
+  description.Parameters = std::move(parameters);
+  description.SettingsFile = context.ExeDir + context.Role.ProgIniName;
+  description.Section = context.BaseName;
+  description.HomeDir = context.HomeDir;
+  description.TempDir = context.TempDir;
+  description.PublisherCheck = !context.PublisherKey.empty();
+  return description;
+}
+
 bool CreateLauncherFolders(const LauncherContext& context, BootstrapHost& host,
                            std::u16string& errorMessage) {
   host.ForceFolders(context.HomeDir);

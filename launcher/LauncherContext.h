@@ -6,7 +6,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "LoggedStart.h"
 #include "RoleTable.h"
 
 class BootstrapHost;
@@ -29,6 +31,12 @@ std::u16string ExecutableFileName(std::u16string_view executablePath);
 // "PublisherKey" from the role's settings file in the program folder, section
 // BaseName.
 LauncherContext DeriveLauncherContext(std::u16string_view executablePath);
+
+// What the start log tells of a start of the launcher: the name and path it
+// runs as, its parameters, and what it read from the settings file.
+StartDescription DescribeLauncherStart(const LauncherContext& context,
+                                       std::u16string_view executablePath,
+                                       std::vector<std::u16string> parameters);
 
 // Creates the home folder and the temporary folder with their missing parents.
 // A folder that could not be made is passed over: a missing home folder shows

@@ -126,6 +126,11 @@ TEST(LauncherEndToEndWindowsTest, EachNameStartsItsProgramWithItsParameters) {
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(ReadText(root.Path() / (std::to_string(i) + ".stderr")).find("Ошибка"),
               std::string::npos);
+    // The start log, beside an event log that Wine only pretends to write.
+    const std::string log = ReadText(home / "Vyr.log");
+    const std::string program = role.Name.substr(0, role.Name.size() - 4);
+    EXPECT_NE(log.find("] " + program + " "), std::string::npos) << log;
+    EXPECT_NE(log.find(" ms: the program started\n"), std::string::npos) << log;
   }
 }
 

@@ -9,7 +9,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -258,9 +261,31 @@ TEST(LauncherEndToEndTest, TwoUsersWithoutTemporaryVariablesEachGetTheirOwnFolde
   }
 }
 
+// The start log that starts at once wrote: each line whole, and each start's
+// lines, told apart by the process id, from its start to its end.
+void ExpectEachStartLoggedWhole(const fs::path& log, int starts) {
+  const std::regex line(
+      R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} (\[\d+\]) Vyr6 \S+ \+\d+\.\d ms: (.*)$)");
+  std::map<std::string, std::vector<std::string>> steps;  // by process
+  std::istringstream text(ReadText(log));
+  for (std::string each; std::getline(text, each);) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(each, match, line)) << each;
+    steps[match[1].str()].push_back(match[2].str());
+  }
+  EXPECT_EQ(steps.size(), static_cast<std::size_t>(starts));
+  for (const auto& [process, lines] : steps) {
+    SCOPED_TRACE(process);
+    EXPECT_TRUE(lines.front().starts_with("start as ")) << lines.front();
+    EXPECT_TRUE(lines.back().starts_with("ended after ") &&
+                lines.back().ends_with(" ms: the program started"))
+        << lines.back();
+  }
+}
+
 // Eight launchers of one user started at once on one home folder: every child
-// starts, and the manifest they leave, merged under its lock, vouches for
-// every file they extracted.
+// starts, the manifest they leave, merged under its lock, vouches for every
+// file they extracted, and the start log holds each start whole.
 TEST(LauncherEndToEndTest, StartsThatMeetLeaveAManifestThatVouchesForEveryFile) {
   TempDir root;
   const RunFolders folders(root.Path());
@@ -285,6 +310,7 @@ TEST(LauncherEndToEndTest, StartsThatMeetLeaveAManifestThatVouchesForEveryFile) 
 
   const fs::path home = folders.UserHome / "QLTR" / "Vyr6";
   EXPECT_TRUE(fs::exists(home / "Lumb.Lumx.exe.received"));
+  ExpectEachStartLoggedWhole(home / "Vyr.log", kStarts);
   const ExtractionManifest manifest = ExtractionManifest::Load(platform::FromPath(home) + u"/");
   for (const char* name : {"Lumb.Lumx.exe", "Lumb.LoaderX.exe", "Lumb.PrintX.exe"}) {
     SCOPED_TRACE(name);

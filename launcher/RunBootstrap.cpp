@@ -44,6 +44,11 @@ std::u16string LoaderParameterText(std::span<const std::u16string> parameters) {
   return text;
 }
 
+std::u16string ErrorBoxText(std::u16string_view errorMessage) {
+  if (!IsShownErrorMessage(errorMessage)) return u"";
+  return std::u16string(kLauncherErrorTitle) + u": " + std::u16string(errorMessage);
+}
+
 bool RunBootstrap(const LauncherContext& context, std::span<const std::u16string> parameters,
                   BootstrapHost& host, std::u16string& errorMessage) {
   const BootstrapRun run(host);
@@ -68,6 +73,7 @@ bool RunBootstrap(const LauncherContext& context, std::span<const std::u16string
   std::optional<std::u16string> removal;
   {
     TOptionsDb databases(context.ExeDir + role.DbIniName, context.ExeDir);
+    host.DatabaseListRead(context.ExeDir + role.DbIniName, databases);
     if (databases.GetList().Count() == 0) {
       host.Beep(kBeepError);
       errorMessage = u"БД не найдены!!!" + context.HomeDir;

@@ -36,3 +36,6 @@ inline constexpr std::u16string_view kLauncherErrorTitle = u"Ошибка!!!";
 inline bool IsShownErrorMessage(std::u16string_view errorMessage) {
   return errorMessage.size() > 3;
 }
+// The box the launcher shows for the error message of a run, as the start log
+// tells it ("<title>: <text>"); empty when it shows none.
+std::u16string ErrorBoxText(std::u16string_view errorMessage);

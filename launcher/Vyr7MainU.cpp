@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "ExceptionDisplay.h"
+#include "LoggedStart.h"
 #include "MessageBox.h"
 #include "QtText.h"
 #include "RunBootstrap.h"
@@ -39,10 +40,13 @@ TVyr7MainForm::TVyr7MainForm(std::u16string executablePath, std::vector<std::u16
 void TVyr7MainForm::FormCreate() {
   FLauncher = DeriveLauncherContext(FExecutablePath);
   setWindowTitle(ui::ToQString(FLauncher.BaseName));
-  const bool foldersUsable = CreateLauncherFolders(FLauncher, FHost, FErrorMessage);
-  setWindowState(Qt::WindowMinimized);
-  Timer1->start();
-  if (foldersUsable) RunBootstrap(FLauncher, FParameters, FHost, FErrorMessage);
+  RunLoggedStart(FHost, DescribeLauncherStart(FLauncher, FExecutablePath, FParameters), [this] {
+    const bool foldersUsable = CreateLauncherFolders(FLauncher, FHost, FErrorMessage);
+    setWindowState(Qt::WindowMinimized);
+    Timer1->start();
+    if (foldersUsable) RunBootstrap(FLauncher, FParameters, FHost, FErrorMessage);
+    return ErrorBoxText(FErrorMessage);
+  });
 }
 
 void TVyr7MainForm::Timer1Timer() {

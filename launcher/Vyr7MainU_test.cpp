@@ -17,6 +17,7 @@
 #include "QtText.h"
 #include "ScopedEnvironment.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 #include "Text.h"
 
 namespace fs = std::filesystem;
@@ -131,7 +132,11 @@ class Vyr7MainFormTest : public QObject {
       QCOMPARE(boxes.Shown()[0].Text, expected);
       const fs::path home = installation.In("userhome/QLTR/Vyr7");
       QVERIFY(fs::is_directory(home));
-      QVERIFY(fs::is_empty(home));
+      // Nothing for the child: the start log alone, which tells the refusal.
+      QCOMPARE(std::distance(fs::directory_iterator(home), fs::directory_iterator()), 1);
+      QVERIFY(ReadText(home / "Vyr.log")
+                  .find("no program started; it shows Ошибка!!!: " + expected.toStdString()) !=
+              std::string::npos);
       QVERIFY(fs::is_empty(installation.In("planted")));
     }
   }

@@ -41,6 +41,9 @@ std::u16string FindProgramOnPath(std::u16string_view name);
 void SetInvocationPath(const char* argv0);
 std::u16string ExecutablePath();
 
+// The id of this process, as the system's tools show it.
+unsigned long ProcessId();
+
 // The program's arguments as UTF-8 texts, its own name first. On Windows they
 // come from the wide command line, so that a name outside the ANSI code page
 // arrives whole.

@@ -83,4 +83,8 @@ std::vector<std::string> ProgramArguments(int, char**) {
   return texts;
 }
 
+unsigned long ProcessId() {
+  return GetCurrentProcessId();
+}
+
 }  // namespace platform

@@ -74,8 +74,10 @@ bool RemoveFile(std::u16string_view path);
 bool RemoveFileNoOneHolds(std::u16string_view path);
 
 // The whole file's bytes; nothing when it is not a regular file that can be
-// read (missing, a folder, no permission, a read error).
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(std::u16string_view path);
+// read (missing, a folder, no permission, a read error), and then, when whyNot
+// is given, the system's reason there ("No such file or directory").
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(std::u16string_view path,
+                                                       std::string* whyNot = nullptr);
 
 // The names of the folder's entries that are not folders (files, and links of
 // any kind, dangling ones included), in no particular order; nothing when the

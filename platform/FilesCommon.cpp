@@ -2,6 +2,7 @@
 // checks, the whole-file read and the folder listing through the standard
 // library.
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -65,12 +66,24 @@ bool IsSaveTemporaryName(std::u16string_view name) {
   return true;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(std::u16string_view path) {
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(std::u16string_view path,
+                                                       std::string* whyNot) {
+  const auto fail = [whyNot](std::string reason) -> std::optional<std::vector<std::uint8_t>> {
+    if (whyNot) *whyNot = std::move(reason);
+    return std::nullopt;
+  };
   const std::filesystem::path file = ToPath(NormalizeSeparators(path));
   std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error) || error) return std::nullopt;
+  const std::filesystem::file_status status = std::filesystem::status(file, error);
+  if (error) return fail(error.message());
+  if (std::filesystem::is_directory(status))
+    return fail(std::make_error_code(std::errc::is_a_directory).message());
+  if (!std::filesystem::is_regular_file(status)) return fail("not a regular file");
+  errno = 0;
   std::ifstream stream(file, std::ios::binary);
-  if (!stream) return std::nullopt;
+  // The stream keeps the system's error in errno, where it has one.
+  if (!stream)
+    return fail(errno != 0 ? std::generic_category().message(errno) : "cannot be opened");
   // Block by block into room for the size found first, which is only a hint:
   // the file may change while it is read.
   std::vector<std::uint8_t> bytes;
@@ -81,7 +94,7 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(std::u16string_view path)
     stream.read(block.data(), block.size());
     bytes.insert(bytes.end(), block.begin(), block.begin() + stream.gcount());
   }
-  if (stream.bad()) return std::nullopt;
+  if (stream.bad()) return fail(std::make_error_code(std::errc::io_error).message());
   return bytes;
 }
 

@@ -167,6 +167,45 @@ TEST_F(FilesLinuxTest, SaveFileAtomicallyFailureGivesTheSystemsReason) {
   }
 }
 
+TEST_F(FilesLinuxTest, AFailedReadGivesTheSystemsReason) {
+  fs::create_directory(P("folder"));
+  WriteText(P("file"), "bytes");
+  fs::create_symlink(P("missing"), P("dangling"));
+  struct Case {
+    fs::path File;
+    std::string Reason;
+  } cases[] = {
+      {P("missing"), "No such file or directory"}, {P("dangling"), "No such file or directory"},
+      {P("file/below"), "Not a directory"},        {P("folder"), "Is a directory"},
+      {"/dev/null", "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    std::string reason;
+    EXPECT_FALSE(ReadFileBytes(U(c.File), &reason));
+    EXPECT_EQ(reason, c.Reason);
+  }
+  std::string untouched = "as it was";
+  EXPECT_EQ(ReadFileBytes(U(P("file")), &untouched),
+            std::vector<std::uint8_t>({'b', 'y', 't', 'e', 's'}));
+  EXPECT_EQ(untouched, "as it was");
+}
+
+TEST_F(FilesLinuxTest, AFileTheUserMayNotReadGivesPermissionDenied) {
+  const std::string why = WhyUsersCannotBeSwitched();
+  if (!why.empty()) GTEST_SKIP() << why;
+  const std::optional<UserIds> nobody = FindUser("nobody");
+  if (!nobody) GTEST_SKIP() << "no user nobody";
+  fs::permissions(Dir.Path(), fs::perms::owner_all | fs::perms::others_exec);
+  WriteText(P("secret"), "x");
+  fs::permissions(P("secret"), fs::perms::owner_read | fs::perms::owner_write);
+  const std::u16string file = U(P("secret"));
+  EXPECT_TRUE(HoldsAsUser(*nobody, [&] {
+    std::string reason;
+    return !ReadFileBytes(file, &reason) && reason == "Permission denied";
+  }));
+}
+
 TEST_F(FilesLinuxTest, LeftTemporaryFilesAreOursOldAndPlain) {
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
   const auto plant = [&](const std::string& name) {

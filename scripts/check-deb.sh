@@ -2,9 +2,10 @@
 # Checks the Debian package that scripts/package-deb.sh made, on this machine:
 #  1. lintian --pedantic -I reports no error and no warning (the hardening
 #     tags among them); every menu entry passes desktop-file-validate;
-#     the man page formats without warnings;
-#  2. dpkg -i installs it; vyrdb and its man page are found; the installed
-#     launcher runs the demo installation; every menu entry, started as its
+#     the man page formats without warnings and has its sections;
+#  2. dpkg -i installs it; vyrdb, its version, man page and bash completion
+#     are found; the installed launcher runs the demo installation and vyrdb
+#     log shows that start; every menu entry, started as its
 #     Exec line says, starts its program from the installed program folder
 #     once a database is installed and listed;
 #  3. dpkg -r leaves nothing but the settings files (the one changed here
@@ -56,7 +57,10 @@ page="$work/contents/usr/share/man/man1/vyrdb.1.gz"
 [ -f "$page" ] || fail "the package holds no vyrdb man page"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the man page formats with warnings: $warnings"
-echo "man page: formats without warnings"
+for section in "EXIT STATUS" "JSON OUTPUT" FILES "SEE ALSO"; do
+  zcat "$page" | grep -qE "^\.SH \"?$section\"?\$" || fail "the man page has no $section section"
+done
+echo "man page: formats without warnings, with EXIT STATUS, JSON OUTPUT, FILES and SEE ALSO"
 
 echo "== Install"
 installed_here=yes
@@ -64,12 +68,18 @@ dpkg -i "$deb" >/dev/null
 [ "$(command -v vyrdb)" = /usr/bin/vyrdb ] || fail "vyrdb is not on the PATH"
 vyrdb --help >/dev/null
 man -w vyrdb >/dev/null || fail "man vyrdb finds no page"
+completion=/usr/share/bash-completion/completions/vyrdb
+[ -f "$completion" ] || fail "no bash completion $completion"
+offered=$(bash -c 'source "$1"; COMP_WORDS=(vyrdb ver); COMP_CWORD=1; _vyrdb; echo "${COMPREPLY[*]}"' _ "$completion")
+[ "$offered" = "verify" ] || fail "the bash completion offers '$offered' for 'vyrdb ver'"
+[ "$(vyrdb --version | head -n 1)" = "vyrdb $(dpkg-query -W -f='${Version}' vyr)" ] ||
+  fail "vyrdb --version does not name the package's version: $(vyrdb --version)"
 program=/usr/lib/vyr
 for file in Tavra7 Vyr6 Vyr67 Tavra6 Tavra67 Vyr7 Vyr6.prog.ini Vyr6.db.ini Vyr7.prog.ini Vyr7.db.ini; do
   [ -e "$program/$file" ] || fail "$program/$file is missing"
 done
 [ -d "$program/Db/" ] || fail "$program/Db is not a folder"
-echo "installed: vyrdb on the PATH, man vyrdb, the program folder $program"
+echo "installed: vyrdb on the PATH with its version, man vyrdb, its bash completion, the program folder $program"
 
 # The programs run headless here, their home and temporary folders inside $work.
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
@@ -97,6 +107,9 @@ demo="$work/demo"
 timeout 60 "$demo/program/Vyr6" >/dev/null 2>"$work/demo.err" ||
   fail "the launcher did not end normally: $(cat "$work/demo.err")"
 expect_started "$demo/home" Lumb.Lumx.exe "the installed Vyr6"
+vyrdb log "$demo/program" >"$work/demo.log" ||
+  fail "vyrdb log does not show a start of the installed Vyr6 that started its program: $(cat "$work/demo.log")"
+echo "vyrdb log: the installed Vyr6's start, $(wc -l <"$work/demo.log") lines"
 
 echo "== The menu entries, on a database installed in the program folder"
 cp -r "$demo/program/Db/RU_VYR" "$program/Db/"

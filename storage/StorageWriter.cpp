@@ -63,7 +63,8 @@ std::int32_t DeleteChunks(TDocFile& file, const RecordKey& key) {
 }  // namespace
 
 std::int32_t StoreFile(TDocFile& file, std::u16string_view name,
-                       std::span<const std::uint8_t> bytes, std::int32_t id) {
+                       std::span<const std::uint8_t> bytes, std::int32_t id,
+                       const std::function<void(std::size_t)>& stored) {
   std::optional<RecordKey> key = StorableKey(file, name, id, u"StoreFile: ");
   if (!key) return file.GetStatus();
   if (DeleteChunks(file, *key) != 0) return file.GetStatus();
@@ -73,6 +74,7 @@ std::int32_t StoreFile(TDocFile& file, std::u16string_view name,
     if (PutRecord(file, *key, bytes.subspan(offset, size)) != 0) return file.GetStatus();
     offset += size;
     ++key->Chunk;
+    if (stored) stored(offset);
   } while (offset < bytes.size());
   return 0;
 }

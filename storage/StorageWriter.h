@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,9 +34,11 @@ std::int32_t DeleteRecord(TBdbEnvl& file, const RecordKey& key);
 // Stores bytes as the file `name` (lowered, A to Z only) of owner id: first
 // every chunk of an older version goes, then one record per 32000 bytes (a
 // 0-byte file stores one empty chunk 0). A name that IsStorableFileName
-// refuses gives EINVAL.
+// refuses gives EINVAL. stored, when given, is told the bytes stored so far
+// after each chunk.
 std::int32_t StoreFile(TDocFile& file, std::u16string_view name,
-                       std::span<const std::uint8_t> bytes, std::int32_t id = 0);
+                       std::span<const std::uint8_t> bytes, std::int32_t id = 0,
+                       const std::function<void(std::size_t)>& stored = {});
 // Deletes every chunk of the stored file; 0 also when it was not stored.
 std::int32_t DeleteStoredFile(TDocFile& file, std::u16string_view name, std::int32_t id = 0);
 

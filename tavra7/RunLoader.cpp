@@ -64,6 +64,7 @@ bool RunLoader(const LoaderContext& context, const LoaderChoice& choice, Bootstr
   std::optional<std::u16string> removal;
   {
     TOptionsDb databases(context.DbIniPath, context.ExeDir);
+    host.DatabaseListRead(context.DbIniPath, databases);
     if (databases.GetList().Count() < 1) {
       host.Beep(kBeepError);
       host.ShowMessage(kErrorTitle, u"БД не найдена!!!");

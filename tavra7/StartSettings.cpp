@@ -33,3 +33,17 @@ LoaderContext LoaderContextOf(const StartSettings& settings) {
   return {settings.ExeDir, settings.DbIniPath, settings.HomeDir, settings.TempDir,
           settings.PublisherKey};
 }
+
+StartDescription DescribeTavra7Start(const LoaderContext& context, std::u16string executablePath,
+                                     std::vector<std::u16string> parameters) {
+  StartDescription description;
+  description.ExecutablePath = executablePath;
+  description.Program = SplitFileName(executablePath).BaseName;
+  description.Parameters = std::move(parameters);
+  description.SettingsFile = context.ExeDir + u"Vyr7.prog.ini";
+  description.Section = description.Program;
+  description.HomeDir = context.HomeDir;
+  description.TempDir = context.TempDir;
+  description.PublisherCheck = !context.PublisherKey.empty();
+  return description;
+}

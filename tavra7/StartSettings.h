@@ -4,7 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "LoggedStart.h"
 #include "RunLoader.h"
 
 struct StartSettings {
@@ -27,3 +29,8 @@ StartSettings ReadStartSettings(std::u16string executablePath);
 
 // What RunLoader needs of the settings: the folders, the list and the key.
 LoaderContext LoaderContextOf(const StartSettings& settings);
+
+// What the start log tells of a start of Tavra7: the name and path it runs
+// as, its parameters, and what it read from the settings file.
+StartDescription DescribeTavra7Start(const LoaderContext& context, std::u16string executablePath,
+                                     std::vector<std::u16string> parameters);

@@ -20,6 +20,7 @@
 #include "ExceptionDisplay.h"
 #include "IntegerText.h"
 #include "Languages.h"
+#include "LoggedStart.h"
 #include "QtBootstrapHost.h"
 #include "QtText.h"
 #include "StartSettings.h"
@@ -278,7 +279,14 @@ void TTavra7MainF::Timer1Timer() {
   }
   FStartPending = false;
   Timer1->stop();
-  RunLoader(CurrentContext(), CurrentChoice(), *Launch.Host);
+  std::vector<std::u16string> parameters;
+  for (const QString& parameter : Launch.Parameters) parameters.push_back(ui::ToU16(parameter));
+  RunLoggedStart(*Launch.Host,
+                 DescribeTavra7Start(FContext, Launch.ExecutablePath, std::move(parameters)),
+                 [this] {
+                   RunLoader(CurrentContext(), CurrentChoice(), *Launch.Host);
+                   return std::u16string();  // its boxes are shown, and logged, as it runs
+                 });
   Timer1->start();
 }
 

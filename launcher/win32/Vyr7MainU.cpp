@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "ExceptionDisplay.h"
+#include "LoggedStart.h"
 #include "MessageBox.h"
 #include "RunBootstrap.h"
 #include "WideText.h"
@@ -64,9 +65,12 @@ TVyr7MainForm::~TVyr7MainForm() {
 void TVyr7MainForm::FormCreate() {
   FLauncher = DeriveLauncherContext(FExecutablePath);
   SetWindowTextW(FHandle, ui::win32::Wide(FLauncher.BaseName).c_str());
-  const bool foldersUsable = CreateLauncherFolders(FLauncher, FHost, FErrorMessage);
-  SetTimer(FHandle, kTimer1, FTimerInterval, nullptr);
-  if (foldersUsable) RunBootstrap(FLauncher, FParameters, FHost, FErrorMessage);
+  RunLoggedStart(FHost, DescribeLauncherStart(FLauncher, FExecutablePath, FParameters), [this] {
+    const bool foldersUsable = CreateLauncherFolders(FLauncher, FHost, FErrorMessage);
+    SetTimer(FHandle, kTimer1, FTimerInterval, nullptr);
+    if (foldersUsable) RunBootstrap(FLauncher, FParameters, FHost, FErrorMessage);
+    return ErrorBoxText(FErrorMessage);
+  });
 }
 
 void TVyr7MainForm::Show() {

@@ -68,6 +68,18 @@ TEST_F(Tavra7EndToEnd, CommandLineStartsTheLoaderAndCloses) {
     EXPECT_EQ(ReadText(Home() / "lumb.core.dll"), "library");
     EXPECT_TRUE(fs::is_directory(Root.Path() / "tmp" / "Vyr7"));
     EXPECT_EQ(ReadText(StandardError()).find("Tavra7:"), std::string::npos);
+    // The start log tells the start, the loader started and the end.
+    std::string parameters;
+    for (const std::string& argument : c.Arguments)
+      parameters += (parameters.empty() ? "" : " ") + argument;
+    const std::string log = ReadText(Home() / "Vyr.log");
+    for (const std::string& step :
+         {"start as " + Program().string() + ", parameters \"" + parameters + "\"",
+          "started " + (Home() / "Lumb.Loader.exe").string() + " with parameters",
+          std::string("ms: the program started\n")}) {
+      EXPECT_NE(log.find("] Tavra7 "), std::string::npos) << log;
+      EXPECT_NE(log.find(step), std::string::npos) << step << "\n" << log;
+    }
   }
 }
 

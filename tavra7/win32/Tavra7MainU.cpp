@@ -8,6 +8,7 @@
 #include "ExceptionDisplay.h"
 #include "IntegerText.h"
 #include "Languages.h"
+#include "LoggedStart.h"
 #include "StartSettings.h"
 #include "WideText.h"
 #include "WorkArea.h"
@@ -361,7 +362,11 @@ void TTavra7MainF::Timer1Timer() {
   }
   FStartPending = false;
   StopTimer();
-  RunLoader(CurrentContext(), CurrentChoice(), *Launch.Host);
+  RunLoggedStart(*Launch.Host,
+                 DescribeTavra7Start(FContext, Launch.ExecutablePath, Launch.Parameters), [this] {
+                   RunLoader(CurrentContext(), CurrentChoice(), *Launch.Host);
+                   return std::u16string();  // its boxes are shown, and logged, as it runs
+                 });
   if (FHandle != nullptr) StartTimer();
 }
 

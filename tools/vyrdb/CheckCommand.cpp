@@ -1,9 +1,10 @@
 // vyrdb check: what a program would do in an installation, found by running
 // the program's own start-up steps and bootstrap against a dry-run host. The
 // report: folders, the database list with each database's status or group,
-// the database picked, the files it would write, and how the run would end.
-#include <filesystem>
+// the database picked, the files it would write, and how the run would end;
+// as text or as JSON.
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "Dbclass.h"
 #include "DryRunHost.h"
 #include "Files.h"
+#include "InstalledProgram.h"
 #include "KeySettingsCheck.h"
 #include "LauncherContext.h"
 #include "LoaderParameters.h"
@@ -28,8 +30,6 @@
 #include "Text.h"
 
 namespace {
-
-constexpr std::u16string_view kTavra7Name = u"Tavra7";
 
 std::string Utf8(std::u16string_view text) {
   return platform::ToUtf8(text);
@@ -86,12 +86,11 @@ CheckedProgram Tavra7Program(const std::u16string& executablePath) {
       Utf8(LoaderParameters(choice)) + "\"";
   program.ExeDir = settings.ExeDir;
   program.SettingsFile = settings.ProgIniPath;
-  program.SettingsSection = kTavra7Name;
+  program.SettingsSection = u"Tavra7";
   program.DbIniPath = settings.DbIniPath;
   program.HomeDir = settings.HomeDir;
   program.TempDir = settings.TempDir;
-  const LoaderContext context{settings.ExeDir, settings.DbIniPath, settings.HomeDir,
-                              settings.TempDir, settings.PublisherKey};
+  const LoaderContext context = LoaderContextOf(settings);
   program.Run = [context, choice](DryRunHost& host) {
     // False: no group-1 database yielded the loader, or it never looked.
     return RunLoader(context, choice, host);
@@ -99,46 +98,89 @@ CheckedProgram Tavra7Program(const std::u16string& executablePath) {
   return program;
 }
 
+// One database of the list as the program opens it, read-only.
+struct DatabaseState {
+  std::string Name;
+  std::string Folder;
+  bool Opens = false;
+  std::int32_t Group = 0;
+  std::string Reason;  // when it does not open: "<file>: <reason>"
+};
+
+// The databases in the order the program tries them.
+std::vector<DatabaseState> ExamineDatabases(const CheckedProgram& program) {
+  std::vector<DatabaseState> states;
+  TOptionsDb databases(program.DbIniPath, program.ExeDir);
+  TMList<DbEntry>& list = databases.GetList();
+  for (DbEntry* entry = list.First(); entry != nullptr; entry = list.Next()) {
+    TDbClass database(entry->PathDb, entry->Name, false);
+    DatabaseState state;
+    state.Name = Printable(entry->Name);
+    state.Folder = Printable(entry->PathDb);
+    state.Opens = database.GetStatus() == 0;
+    if (state.Opens) {
+      state.Group = database.GetDescriptor().Group();
+    } else {
+      state.Reason = StorageFailure(database.GetErrorText());
+    }
+    states.push_back(std::move(state));
+  }
+  return states;
+}
+
+// What check found: the program's run against the dry-run host.
+struct CheckReport {
+  const CheckedProgram& Program;
+  std::vector<DatabaseState> Databases;
+  std::vector<std::string> Warnings;  // of the publisher key settings
+  const DryRunHost& Host;
+  bool Picked = false;
+  std::string Error;  // the error the run would stop with
+};
+
+std::string Picked(const CheckReport& report) {
+  return report.Picked && report.Host.LastSource() ? *report.Host.LastSource() : std::string();
+}
+
+std::string Outcome(const CheckReport& report) {
+  if (!report.Error.empty()) return "stops with the error";
+  return report.Host.WouldStart() ? "starts its program" : "starts no program";
+}
+
 std::string Described(const std::u16string& file) {
   return Utf8(file) + (platform::FileExists(file) ? "" : " (missing: defaults apply)");
 }
 
-// Lists the databases in the order the program tries them, each opened
-// read-only as the program opens it. Returns why those that do not open
-// failed: "<name> does not open: <file>: <reason>".
-std::vector<std::string> ReportDatabases(const CheckedProgram& program, std::ostream& out) {
-  std::vector<std::string> unopened;
-  TOptionsDb databases(program.DbIniPath, program.ExeDir);
-  TMList<DbEntry>& list = databases.GetList();
-  out << "databases, in the order they are tried:\n";
-  if (list.Count() == 0) out << "  (none)\n";
+void PrintText(const CheckReport& report, std::ostream& out) {
+  const CheckedProgram& program = report.Program;
+  out << "program: " << program.Description << '\n'
+      << "settings: " << Described(program.SettingsFile) << ", section ["
+      << Utf8(program.SettingsSection) << "]\n"
+      << "home folder: " << Utf8(program.HomeDir) << '\n'
+      << "temporary folder: " << Utf8(program.TempDir) << '\n'
+      << "database list: " << Described(program.DbIniPath) << '\n'
+      << "databases, in the order they are tried:\n";
+  if (report.Databases.empty()) out << "  (none)\n";
   int number = 0;
-  for (DbEntry* entry = list.First(); entry != nullptr; entry = list.Next()) {
-    TDbClass database(entry->PathDb, entry->Name, false);
-    out << "  " << ++number << ". " << Printable(entry->Name) << " (" << Printable(entry->PathDb)
-        << "): ";
-    if (database.GetStatus() == 0) {
-      out << "opens, group " << database.GetDescriptor().Group() << '\n';
-    } else {
-      out << "does not open, status " << database.GetStatus() << ", "
-          << OneLine(database.GetErrorText()) << '\n';
-      unopened.push_back(Printable(entry->Name) +
-                         " does not open: " + OpenFailure(database.GetErrorText()));
-    }
+  for (const DatabaseState& database : report.Databases) {
+    out << "  " << ++number << ". " << database.Name << " (" << database.Folder << "): "
+        << (database.Opens ? "opens, group " + std::to_string(database.Group)
+                           : "does not open: " + database.Reason)
+        << '\n';
   }
-  return unopened;
-}
-
-// What the warm start would leave as it is and what the run would write:
-// "it would keep 2 files unchanged (warm start):" and the files, one a line.
-void ReportFiles(const DryRunHost& host, std::ostream& out) {
+  for (const std::string& warning : report.Warnings) out << warning << '\n';
+  out << "what it would do (nothing is written now):\n";
+  for (const std::string& line : report.Host.Events()) out << "  " << line << '\n';
+  const std::string picked = Picked(report);
+  out << "database it would pick: " << (picked.empty() ? "none" : picked) << '\n';
+  // "it would keep 2 files unchanged (warm start):" and the files, one a line.
   const struct {
     const char* Verb;
     const char* Tail;
     const std::vector<std::string>& Files;
   } groups[] = {
-      {"keep", " unchanged (warm start)", host.KeptFiles()},
-      {"write", "", host.WrittenFiles()},
+      {"keep", " unchanged (warm start)", report.Host.KeptFiles()},
+      {"write", "", report.Host.WrittenFiles()},
   };
   for (const auto& group : groups) {
     out << "it would " << group.Verb << ' '
@@ -146,58 +188,79 @@ void ReportFiles(const DryRunHost& host, std::ostream& out) {
         << group.Tail << (group.Files.empty() ? "\n" : ":\n");
     for (const std::string& file : group.Files) out << "  " << file << '\n';
   }
+  out << "outcome: " << Outcome(report) << (report.Error.empty() ? "" : ": " + report.Error)
+      << '\n';
+}
+
+nlohmann::json OrNull(const std::string& text) {
+  return text.empty() ? nlohmann::json() : nlohmann::json(text);
+}
+
+void PrintJson(const CheckReport& report, std::ostream& out) {
+  const CheckedProgram& program = report.Program;
+  nlohmann::json databases = nlohmann::json::array();
+  for (const DatabaseState& database : report.Databases) {
+    databases.push_back(
+        {{"name", database.Name},
+         {"folder", database.Folder},
+         {"opens", database.Opens},
+         {"group", database.Opens ? nlohmann::json(database.Group) : nlohmann::json()},
+         {"reason", OrNull(database.Reason)}});
+  }
+  const nlohmann::json json = {
+      {"program", program.Description},
+      {"settings",
+       {{"file", Utf8(program.SettingsFile)},
+        {"exists", platform::FileExists(program.SettingsFile)},
+        {"section", Utf8(program.SettingsSection)}}},
+      {"home_folder", Utf8(program.HomeDir)},
+      {"temporary_folder", Utf8(program.TempDir)},
+      {"database_list",
+       {{"file", Utf8(program.DbIniPath)}, {"exists", platform::FileExists(program.DbIniPath)}}},
+      {"databases", databases},
+      {"warnings", report.Warnings},
+      {"steps", report.Host.Events()},
+      {"picked", OrNull(Picked(report))},
+      {"kept", report.Host.KeptFiles()},
+      {"written", report.Host.WrittenFiles()},
+      {"outcome", Outcome(report)},
+      {"message", OrNull(report.Host.LastMessage())},
+      {"error", OrNull(report.Error)},
+  };
+  out << json.dump(2) << '\n';
 }
 
 }  // namespace
 
 void CheckCommand(const CheckOptions& options, std::ostream& out) {
-  std::u16string folder = platform::FromUtf8(options.ProgramFolder);
-  if (!platform::FolderExists(folder)) {
-    throw CommandError("'" + options.ProgramFolder + "' is not a folder");
-  }
-  // The programs know their folder as an absolute path.
-  folder = platform::FromPath(std::filesystem::absolute(platform::ToPath(folder)));
-  platform::AppendSeparatorIfMissing(folder);
-  const std::u16string name = platform::FromUtf8(options.As);
-  // The same name on every system: the program's file adds the system's suffix.
-  const std::u16string executablePath = folder + RoleFileName(name);
-  const CheckedProgram program =
-      name == kTavra7Name ? Tavra7Program(executablePath) : LauncherProgram(executablePath);
-
-  out << "program: " << program.Description << '\n'
-      << "settings: " << Described(program.SettingsFile) << ", section ["
-      << Utf8(program.SettingsSection) << "]\n"
-      << "home folder: " << Utf8(program.HomeDir) << '\n'
-      << "temporary folder: " << Utf8(program.TempDir) << '\n'
-      << "database list: " << Described(program.DbIniPath) << '\n';
-  const std::vector<std::string> unopened = ReportDatabases(program, out);
-  for (const std::string& warning : KeySettingWarnings(folder, name)) out << warning << '\n';
-
+  const InstalledProgram installed = ProgramInFolder(options.ProgramFolder, options.As);
+  const CheckedProgram program = installed.IsTavra7 ? Tavra7Program(installed.ExecutablePath)
+                                                    : LauncherProgram(installed.ExecutablePath);
   DryRunHost host;
-  std::string failure;
-  bool picked = false;
+  CheckReport report{program, ExamineDatabases(program),
+                     KeySettingWarnings(installed.Folder, installed.Name), host, false, ""};
   try {
-    picked = program.Run(host);
+    report.Picked = program.Run(host);
   } catch (const platform::PlatformError& error) {
-    failure = error.what();
+    report.Error = error.what();
+  }
+  if (options.Json) {
+    PrintJson(report, out);
+  } else {
+    PrintText(report, out);
   }
 
-  out << "what it would do (nothing is written now):\n";
-  for (const std::string& line : host.Events()) out << "  " << line << '\n';
-  out << "database it would pick: "
-      << (picked && host.LastSource() ? *host.LastSource() : std::string("none")) << '\n';
-  ReportFiles(host, out);
-  const std::string programName = Utf8(name);
-  if (!failure.empty()) {
-    out << "outcome: stops with the error: " << failure << '\n';
-    throw CommandError(programName + " would stop with the error: " + failure);
+  const std::string programName = Utf8(installed.Name);
+  if (!report.Error.empty()) {
+    throw CommandError(programName + " would stop with the error: " + report.Error,
+                       ExitCode::Finding);
   }
   if (!host.WouldStart()) {
-    out << "outcome: starts no program\n";
     std::string why =
         host.LastMessage().empty() ? std::string() : ": it would show " + host.LastMessage();
-    for (const std::string& database : unopened) why += "; " + database;
-    throw CommandError(programName + " would start no program" + why);
+    for (const DatabaseState& database : report.Databases) {
+      if (!database.Opens) why += "; " + database.Name + " does not open: " + database.Reason;
+    }
+    throw CommandError(programName + " would start no program" + why, ExitCode::Finding);
   }
-  out << "outcome: starts its program\n";
 }

@@ -2,8 +2,10 @@
 // writing side: what each program would do, and that nothing is written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 
@@ -67,14 +69,16 @@ class CheckCommandTest : public ::testing::Test {
   }
 
   // Runs check and proves that it wrote nothing; the report and whether it
-  // raised (the one-line failure).
-  std::string Check(const std::string& as, std::optional<std::string>* failure = nullptr) {
+  // raised (the one-line failure, always a finding).
+  std::string Check(const std::string& as, std::optional<std::string>* failure = nullptr,
+                    bool json = false) {
     const auto before = SnapshotTree(Dir.Path());
     std::ostringstream out;
     try {
-      CheckCommand({Program.string(), as}, out);
+      CheckCommand({Program.string(), as, json}, out);
       if (failure) failure->reset();
     } catch (const CommandError& error) {
+      EXPECT_EQ(error.Exit(), ExitCode::Finding);
       if (failure)
         *failure = error.what();
       else
@@ -117,7 +121,8 @@ TEST_F(CheckCommandTest, TheLauncherPicksTheFirstGroupOneDatabaseAndStartsTheRet
   EXPECT_REPORTS(report,
                  "1. KZ_VYR (" + FolderText(Program / "Db" / "KZ_VYR") + "): opens, group 2");
   EXPECT_REPORTS(report, "2. GONE (" + FolderText(Program / "Db" / "GONE") +
-                             "): does not open, status 2, Error File ");
+                             "): does not open: " + FolderText(Program / "Db" / "GONE") +
+                             "GONE.dbo: No such file or directory");
   EXPECT_REPORTS(report, "3. RU_VYR (");
   EXPECT_REPORTS(report, "would write TempPath=" + FolderText(Temp) + " into section [Lumb] of " +
                              HomeFile("Lumb.prog.ini"));
@@ -132,6 +137,49 @@ TEST_F(CheckCommandTest, TheLauncherPicksTheFirstGroupOneDatabaseAndStartsTheRet
   EXPECT_REPORTS(report, "database it would pick: RU_VYR (");
   EXPECT_REPORTS(report, "would start " + HomeFile("Lumb.Lumb.exe") + " without parameters");
   EXPECT_REPORTS(report, "outcome: starts its program");
+}
+
+TEST_F(CheckCommandTest, TheJsonReportHoldsWhatTheTextOneTells) {
+  AddDatabase("KZ_VYR", 2, {"lumb.lumb.exe"});
+  ListOnly("GONE");
+  AddDatabase("RU_VYR", 1, {"lumb.lumb.exe"});
+  const nlohmann::json started = nlohmann::json::parse(Check("Start", nullptr, true));
+  EXPECT_EQ(started["program"], "the launcher as " + platform::ToUtf8(RoleFileName(u"Start")) +
+                                    ": family Lumb, starts Lumb.Lumb.exe");
+  EXPECT_EQ(started["settings"]["section"], "Start");
+  EXPECT_EQ(started["settings"]["exists"], true);
+  EXPECT_EQ(started["home_folder"], HomeFile(""));
+  EXPECT_EQ(started["database_list"]["exists"], true);
+  const auto database = [&](const char* name, std::optional<int> group) {
+    const std::string folder = FolderText(Program / "Db" / name);
+    return nlohmann::json{
+        {"name", name},
+        {"folder", folder},
+        {"opens", group.has_value()},
+        {"group", group ? nlohmann::json(*group) : nlohmann::json()},
+        {"reason", group ? nlohmann::json()
+                         : nlohmann::json(folder + name + ".dbo: No such file or directory")}};
+  };
+  EXPECT_EQ(started["databases"],
+            nlohmann::json::array(
+                {database("KZ_VYR", 2), database("GONE", std::nullopt), database("RU_VYR", 1)}));
+  EXPECT_EQ(started["picked"], "RU_VYR (" + FolderText(Program / "Db" / "RU_VYR") + ")");
+  EXPECT_EQ(started["outcome"], "starts its program");
+  EXPECT_TRUE(started["message"].is_null());
+  EXPECT_TRUE(started["error"].is_null());
+  EXPECT_EQ(started["kept"], nlohmann::json::array());
+  EXPECT_NE(
+      std::find(started["written"].begin(), started["written"].end(), HomeFile("Lumb.Lumb.exe")),
+      started["written"].end());
+  EXPECT_EQ(started["steps"].back(),
+            "would start " + HomeFile("Lumb.Lumb.exe") + " without parameters");
+
+  std::optional<std::string> failure;
+  const nlohmann::json failed = nlohmann::json::parse(Check("Tavra6", &failure, true));
+  EXPECT_TRUE(failure);
+  EXPECT_EQ(failed["outcome"], "starts no program");
+  EXPECT_EQ(failed["message"], "Ошибка!!!: БД не найдены!!!" + HomeFile(""));
+  EXPECT_TRUE(failed["picked"].is_null());
 }
 
 TEST_F(CheckCommandTest, EachFailureOfTheLauncherIsTheMessageItWouldShow) {
@@ -176,26 +224,6 @@ TEST_F(CheckCommandTest, EachFailureOfTheLauncherIsTheMessageItWouldShow) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(*failure, std::string(c.Role) + " would start no program: it would show Ошибка!!!: " +
                             c.Message + c.Unopened);
-  }
-}
-
-TEST(OpenFailureTest, NamesTheFileAndTheReasonOfAnErrorText) {
-  const struct {
-    std::u16string ErrorText;
-    std::string Shown;
-  } cases[] = {
-      {u"Error File /db/RU.dbo ( 13 )\nDb::open: Permission denied",
-       "/db/RU.dbo: Permission denied"},
-      {u"Error File /db/RU.dbt ( 22 )\nDb::open: Damaged database file: page size 0",
-       "/db/RU.dbt: Damaged database file: page size 0"},
-      {u"Error File /db/a ( b ).dbo ( -1001 )\nstd::bad_alloc", "/db/a ( b ).dbo: std::bad_alloc"},
-      {u"Error File /db/RU.dbo ( 2 )\n", "/db/RU.dbo: "},
-      {u"No such file\nat all", "No such file at all"},
-      {u"Error File without a code\nDb::open: x", "Error File without a code Db::open: x"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Shown);
-    EXPECT_EQ(OpenFailure(c.ErrorText), c.Shown);
   }
 }
 

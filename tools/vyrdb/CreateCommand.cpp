@@ -54,7 +54,8 @@ std::vector<fs::path> MakeMissingFolders(const DatabaseName& database) {
   if (made.empty()) return made;
   fs::create_directories(folder, error);
   if (error) {
-    throw CommandError("cannot create the folder " + folder.string() + ": " + error.message());
+    throw CannotDo("cannot create the folder " + folder.string() + ": " + error.message(),
+                   error.message());
   }
   return made;
 }

@@ -1,5 +1,6 @@
 // Opening the installed database a command works on, and turning the storage
-// library's two-line error texts into the one-line messages of the tool.
+// library's two-line error texts into the one-line messages of the tool,
+// which name the file and the system's reason.
 #pragma once
 
 #include <memory>
@@ -11,16 +12,14 @@
 class TDbClass;
 
 // The set opened (writable: for store), or CommandError "cannot open <DB>:
-// <error text> (status <n>)".
+// <file>: <reason>" (NoPermission when the system denied access).
 std::unique_ptr<TDbClass> OpenDatabase(const DatabaseName& database, bool writable);
 
-// The text as UTF-8 with its lines joined by a blank.
-std::string OneLine(std::u16string_view text);
-
-// Why a set did not open, from its error text ("Error File <file> ( <n> )", a
-// line feed, the library call and the reason): "<file>: <reason>". A text of
-// another form is given whole, as OneLine.
-std::string OpenFailure(std::u16string_view errorText);
+// Why an operation of the storage library failed, from its error text
+// ("Error File <file> ( <n> )", a line feed, the library call and the
+// reason): "<file>: <reason>", fit for a terminal (Printable). A text of
+// another form is given whole on one line.
+std::string StorageFailure(std::u16string_view errorText);
 
 // A name read from a database as UTF-8 fit for a terminal: control characters
 // (which other writers may have stored) become "?".

@@ -82,14 +82,61 @@ TEST_F(DatabaseCommandsTest, StoreListExtractRoundTripsByteForByte) {
     }
     EXPECT_TRUE(listed);
 
-    ExtractCommand({Db(), name, File("out.bin")}, Out, nullptr);
+    ExtractCommand({Db(), name, File("out.bin")}, Out);
     EXPECT_EQ(ReadBytes(File("out.bin")), bytes);
     // The chunk-by-chunk read behind the progress bar gives the same bytes.
     std::ostringstream progress;
-    ExtractCommand({Db(), name, File("out-progress.bin")}, Out, &progress);
+    ExtractCommand({Db(), name, File("out-progress.bin")}, Out,
+                   {&progress, std::chrono::milliseconds(0)});
     EXPECT_EQ(ReadBytes(File("out-progress.bin")), bytes);
-    EXPECT_EQ(progress.str().empty(), c.Size < kProgressBarThreshold);
+    EXPECT_TRUE(progress.str().ends_with("] 100%\n")) << progress.str();
   }
+}
+
+TEST_F(DatabaseCommandsTest, StoreShowsItsProgressOnATerminalOnly) {
+  const std::string small = Put("a.bin", SampleBytes(10, 1));
+  const std::string large = Put("b.bin", SampleBytes(100000, 2));
+  std::ostringstream terminal;
+  StoreCommand({Db(), {small, large}, ""}, Out, nullptr, {&terminal, std::chrono::milliseconds(0)});
+  EXPECT_TRUE(terminal.str().starts_with("\rstore [")) << terminal.str();
+  EXPECT_NE(terminal.str().find("% a.bin"), std::string::npos) << terminal.str();
+  EXPECT_TRUE(terminal.str().ends_with("] 100% b.bin\n")) << terminal.str();
+  std::ostringstream quick;
+  StoreCommand({Db(), {small}, ""}, Out, nullptr, {&quick, std::chrono::hours(1)});
+  EXPECT_EQ(quick.str(), "");
+}
+
+TEST_F(DatabaseCommandsTest, InfoAsJsonGivesTheGroupAndEveryFieldOrWhyNot) {
+  std::ostringstream out;
+  InfoCommand({Db(), true}, out);
+  const nlohmann::json info = nlohmann::json::parse(out.str());
+  EXPECT_EQ(info["database"], File("RU_VYR"));
+  EXPECT_EQ(info["files"],
+            nlohmann::json::array({File("RU_VYR.dbo"), File("RU_VYR.dbt"), File("RU_VYR.dbi")}));
+  EXPECT_EQ(info["opens"], true);
+  EXPECT_EQ(info["status"], 0);
+  EXPECT_TRUE(info["reason"].is_null());
+  EXPECT_EQ(info["group"], 1);
+  ASSERT_EQ(info["descriptor"].size(), std::size(kDescriptorFields));
+  EXPECT_EQ(info["descriptor"][0], (nlohmann::json{{"offset", 0}, {"width", 32}, {"text", ""}}));
+  EXPECT_EQ(info["descriptor"][3], (nlohmann::json{{"offset", 1064}, {"width", 4}, {"number", 1}}));
+  EXPECT_EQ(info["descriptor"].back(),
+            (nlohmann::json{{"offset", 2000}, {"width", 30000}, {"nonzero_bytes", 0}}));
+
+  fs::remove(Dir.Path() / "RU_VYR.dbi");
+  std::ostringstream failed;
+  try {
+    InfoCommand({Db(), true}, failed);
+    ADD_FAILURE() << "no failure";
+  } catch (const CommandError& error) {
+    EXPECT_EQ(error.Exit(), ExitCode::Failed);
+  }
+  const nlohmann::json why = nlohmann::json::parse(failed.str());
+  EXPECT_EQ(why["opens"], false);
+  EXPECT_EQ(why["status"], 2);
+  EXPECT_EQ(why["reason"], File("RU_VYR.dbi") + ": No such file or directory");
+  EXPECT_TRUE(why["group"].is_null());
+  EXPECT_TRUE(why["descriptor"].is_null());
 }
 
 TEST_F(DatabaseCommandsTest, StoringAgainReplacesTheOlderVersionWholeWithNoStaleChunk) {
@@ -105,7 +152,7 @@ TEST_F(DatabaseCommandsTest, StoringAgainReplacesTheOlderVersionWholeWithNoStale
   StoredRecords records;
   database.GetDocFile()->ReadStoredRecords(u"lumb.lumb.exe", 0, records);
   EXPECT_EQ(records.Chunks.size(), 1u);
-  ExtractCommand({Db(), "Lumb.Lumb.exe", File("out.exe")}, Out, nullptr);
+  ExtractCommand({Db(), "Lumb.Lumb.exe", File("out.exe")}, Out);
   EXPECT_EQ(ReadBytes(File("out.exe")), std::vector<std::uint8_t>{42});
 }
 
@@ -241,7 +288,7 @@ TEST_F(DatabaseCommandsTest, CountsReadAsEnglish) {
   EXPECT_EQ(out.str(),
             "stored one.dll (1 byte, 1 chunk)\nstored two.dll (32001 bytes, 2 chunks)\n");
   out.str("");
-  ExtractCommand({Db(), "one.dll", File("one.out")}, out, nullptr);
+  ExtractCommand({Db(), "one.dll", File("one.out")}, out);
   EXPECT_EQ(out.str(), "extracted one.dll (1 byte) to " + File("one.out") + "\n");
 }
 
@@ -249,16 +296,15 @@ TEST_F(DatabaseCommandsTest, ExtractRefusesWhatItCannotDoAndWritesNothing) {
   StoreCommand({Db(), {Put("a.dll", {1, 2})}, ""}, Out);
   WriteBytes(Dir.Path() / "plain", {0});
   const auto before = SnapshotTree(Dir.Path());
-  EXPECT_THROW(ExtractCommand({Db(), "b.dll", File("b.dll")}, Out, nullptr), CommandError);
-  EXPECT_THROW(ExtractCommand({Db(), std::string(32, 'a'), File("x")}, Out, nullptr), CommandError);
-  EXPECT_THROW(ExtractCommand({File("NONE"), "a.dll", File("x")}, Out, nullptr), CommandError);
-  EXPECT_THROW(ExtractCommand({Db(), "a.dll", File("plain/a.dll")}, Out, nullptr),
-               platform::PlatformError);
+  EXPECT_THROW(ExtractCommand({Db(), "b.dll", File("b.dll")}, Out), CommandError);
+  EXPECT_THROW(ExtractCommand({Db(), std::string(32, 'a'), File("x")}, Out), CommandError);
+  EXPECT_THROW(ExtractCommand({File("NONE"), "a.dll", File("x")}, Out), CommandError);
+  EXPECT_THROW(ExtractCommand({Db(), "a.dll", File("plain/a.dll")}, Out), platform::PlatformError);
   EXPECT_EQ(SnapshotTree(Dir.Path()), before);
 
   // A folder given with -o receives the stored name.
   fs::create_directory(Dir.Path() / "out");
-  ExtractCommand({Db(), "A.DLL", File("out")}, Out, nullptr);
+  ExtractCommand({Db(), "A.DLL", File("out")}, Out);
   EXPECT_EQ(ReadBytes(Dir.Path() / "out" / "a.dll"), (std::vector<std::uint8_t>{1, 2}));
 }
 
@@ -272,9 +318,9 @@ TEST_F(DatabaseCommandsTest, ExtractNeverUsesAnUnsafeStoredNameAsAPath) {
     ASSERT_EQ(PutRecord(*database.GetDocFile(), *key, content), 0);
   }
   fs::create_directory(Dir.Path() / "out");
-  EXPECT_THROW(ExtractCommand({Db(), "../evil.dll", File("out")}, Out, nullptr), CommandError);
+  EXPECT_THROW(ExtractCommand({Db(), "../evil.dll", File("out")}, Out), CommandError);
   EXPECT_FALSE(fs::exists(Dir.Path() / "evil.dll"));
-  ExtractCommand({Db(), "../evil.dll", File("out/safe.dll")}, Out, nullptr);
+  ExtractCommand({Db(), "../evil.dll", File("out/safe.dll")}, Out);
   EXPECT_EQ(ReadBytes(Dir.Path() / "out" / "safe.dll"), std::vector<std::uint8_t>{7});
 }
 
@@ -300,8 +346,8 @@ TEST_F(DatabaseCommandsTest, InfoShowsTheGroupAndFieldsOrWhyTheSetDoesNotOpen) {
   fs::remove(Dir.Path() / "RU_VYR.dbt");
   std::ostringstream failed;
   EXPECT_THROW(InfoCommand({Db()}, failed), CommandError);
-  EXPECT_NE(failed.str().find("status: 2\nerror text:\nError File " + File("RU_VYR.dbt") +
-                              " ( 2 )\nDb::open: "),
+  EXPECT_NE(failed.str().find("status: 2\ndoes not open: " + File("RU_VYR.dbt") +
+                              ": No such file or directory\n"),
             std::string::npos)
       << failed.str();
 }
@@ -315,8 +361,8 @@ TEST_F(DatabaseCommandsTest, InfoPrintsWhyADamagedHeaderIsRefused) {
     OverwriteBytes(dir.Path() / "RU_VYR.dbo", damage.Offset, damage.Bytes);
     std::ostringstream info;
     EXPECT_THROW(InfoCommand({db}, info), CommandError);
-    const std::string expected = "status: 22\nerror text:\nError File " + db +
-                                 ".dbo ( 22 )\nDb::open: Damaged database file: ";
+    const std::string expected =
+        "status: 22\ndoes not open: " + db + ".dbo: Damaged database file: ";
     EXPECT_NE(info.str().find(expected), std::string::npos) << info.str();
     EXPECT_NE(info.str().find(damage.Reason), std::string::npos) << info.str();
   }

@@ -132,10 +132,12 @@ DatabaseUpdate::DatabaseUpdate(const DatabaseName& database, bool wait, std::ost
   }
   if (state == platform::FileLock::State::Held) {
     throw CommandError(Shown(database) + " is being written by another vyrdb (lock file " +
-                       lockFile + "); try again later, or leave out --no-wait to wait for it");
+                           lockFile + "); try again later, or leave out --no-wait to wait for it",
+                       ExitCode::Busy);
   }
   if (state == platform::FileLock::State::Failed) {
-    throw CommandError("cannot create or lock the lock file " + lockFile + ": " + Lock.Reason());
+    throw CannotDo("cannot create or lock the lock file " + lockFile + ": " + Lock.Reason(),
+                   Lock.Reason());
   }
   RemoveLeftFiles(database, notices);
 }
@@ -171,7 +173,8 @@ void DatabaseUpdate::WriteNewSet(std::int32_t group) {
   for (const char16_t* extension : kExtensions) Add(extension);
   std::u16string errorText;
   if (CreateInstalledDatabase(Database.Folder, TemporaryName, group, errorText) != 0) {
-    throw CommandError("cannot create " + Shown(Database) + ": " + OneLine(errorText));
+    throw CannotDo("cannot create " + Shown(Database) + ": " + StorageFailure(errorText),
+                   StorageFailure(errorText));
   }
 }
 
@@ -180,13 +183,13 @@ TDocFile& DatabaseUpdate::CopyDocumentFile() {
   std::error_code error;
   fs::copy_file(platform::ToPath(file.Target), platform::ToPath(file.Written), error);
   if (error) {
-    throw CommandError("cannot copy " + Utf8(file.Target) +
-                       " to write beside it: " + error.message());
+    throw CannotDo("cannot copy " + Utf8(file.Target) + " to write beside it: " + error.message(),
+                   error.message());
   }
   Document = std::make_unique<TDocFile>(file.Written, 0);
   if (Document->GetStatus() != 0) {
     throw CommandError("cannot open the copy of " + Utf8(file.Target) + ": " +
-                       OneLine(Document->GetErrorText()));
+                       StorageFailure(Document->GetErrorText()));
   }
   return *Document;
 }
@@ -198,7 +201,8 @@ void DatabaseUpdate::Commit(bool replace) {
     const std::u16string errorText = Document->GetErrorText();
     Document.reset();
     if (status != 0) {
-      throw CommandError("cannot write " + Shown(Database) + ": " + OneLine(errorText));
+      throw CannotDo("cannot write " + Shown(Database) + ": " + StorageFailure(errorText),
+                     StorageFailure(errorText));
     }
   }
   const fs::perms permissions = NewFilePermissions(Database);
@@ -207,14 +211,15 @@ void DatabaseUpdate::Commit(bool replace) {
     fs::permissions(platform::ToPath(file.Written), permissions, error);
     std::optional<std::string> failure = platform::MakeFileDurable(file.Written);
     if (error) failure = error.message();
-    if (failure) throw CommandError("cannot write " + Utf8(file.Written) + ": " + *failure);
+    if (failure) throw CannotDo("cannot write " + Utf8(file.Written) + ": " + *failure, *failure);
   }
   for (std::size_t i = 0; i < Files.size(); ++i) {
     const std::optional<std::string> failure =
         platform::MoveIntoPlace(Files[i].Written, Files[i].Target, replace);
     if (failure) {
       Files.erase(Files.begin(), Files.begin() + static_cast<std::ptrdiff_t>(i));
-      throw CommandError("cannot put " + Utf8(Files.front().Target) + " in place: " + *failure);
+      throw CannotDo("cannot put " + Utf8(Files.front().Target) + " in place: " + *failure,
+                     *failure);
     }
   }
   Files.clear();

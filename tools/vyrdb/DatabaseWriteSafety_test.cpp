@@ -245,7 +245,7 @@ TEST_F(DatabaseWriteSafetyTest, TwoWritersAtOnceBothEndWholeOrTheSecondIsRefused
     const auto run = Vyrdb(arguments, "refused");
     const std::optional<int> status = run->WaitForExit();
     ASSERT_TRUE(status && WIFEXITED(*status));
-    EXPECT_NE(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(WEXITSTATUS(*status), 5) << "another vyrdb is writing the database";
     EXPECT_EQ(ReadText(Stderr("refused")),
               "vyrdb: " + Db() + " is being written by another vyrdb (lock file " +
                   Folder.string() +
@@ -362,7 +362,8 @@ TEST_F(DatabaseWriteSafetyTest, ADatabaseRootMakesIsReadableByAnotherUser) {
 
 // A database that an earlier writer left readable by its owner alone: check,
 // run as another user, names the file it could not open and why, beside the
-// message the program would show.
+// message the program would show; list, which cannot do its work, ends with
+// the exit code of a denied access.
 TEST_F(DatabaseWriteSafetyTest, CheckAsAnotherUserNamesTheFileItCannotOpen) {
   if (const std::string why = WhyUsersCannotBeSwitched(); !why.empty()) GTEST_SKIP() << why;
   const fs::path setpriv = "/usr/bin/setpriv";
@@ -377,21 +378,31 @@ TEST_F(DatabaseWriteSafetyTest, CheckAsAnotherUserNamesTheFileItCannotOpen) {
   AddDatabaseToList(platform::FromPath(program / "Vyr6.db.ini"), u"RU_VYR");
   fs::permissions(Dir.Path(), fs::perms::others_exec, fs::perm_options::add);
 
-  ProgramRun run(setpriv, {{"--reuid=nobody", "--regid=nogroup", "--clear-groups", VYRDB_BINARY,
-                            "check", program.string()},
-                           InheritedEnvironmentWith({"HOME=" + (Dir.Path() / "home").string()}),
-                           std::nullopt,
-                           Stderr("check"),
-                           Dir.Path() / "check.stdout"});
-  const std::optional<int> status = run.WaitForExit();
-  ASSERT_TRUE(status && WIFEXITED(*status));
-  EXPECT_NE(WEXITSTATUS(*status), 0);
+  // vyrdb run as nobody with the arguments: its exit code, its standard
+  // error in Stderr(name).
+  const auto asNobody = [&](const std::vector<std::string>& arguments, const std::string& name) {
+    std::vector<std::string> all{"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                 VYRDB_BINARY};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    ProgramRun run(setpriv,
+                   {all, InheritedEnvironmentWith({"HOME=" + (Dir.Path() / "home").string()}),
+                    std::nullopt, Stderr(name), Dir.Path() / (name + ".stdout")});
+    const std::optional<int> status = run.WaitForExit();
+    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+  };
+  EXPECT_EQ(asNobody({"check", program.string()}, "check"), 1)
+      << "a finding: the program would start nothing";
   EXPECT_NE(ReadText(Stderr("check"))
                 .find("it would show Ошибка!!!: Не нашли БД группы 1 (EN_VYR или KZ_VYR или "
                       "RU_VYR); RU_VYR does not open: " +
                       (database / "RU_VYR.dbo").string() + ": Permission denied\n"),
             std::string::npos)
       << ReadText(Stderr("check"));
+  EXPECT_EQ(asNobody({"list", (database / "RU_VYR.dbo").string()}, "list"), 4)
+      << "the system denied access";
+  EXPECT_EQ(ReadText(Stderr("list")), "vyrdb: cannot open " + (database / "RU_VYR").string() +
+                                          ": " + (database / "RU_VYR.dbo").string() +
+                                          ": Permission denied\n");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // vyrdb extract: one stored file copied out byte for byte, saved atomically,
-// with a progress bar for large files when the caller gives a stream for it.
+// with a progress bar on a terminal when it takes a while.
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -26,7 +26,7 @@ namespace {
 bool IsStored(TDocFile& document, const std::u16string& name) {
   std::vector<std::u16string> names;
   if (document.ListStoredFiles(names) != 0) {
-    throw CommandError("cannot list the stored files: " + OneLine(document.GetErrorText()));
+    throw CommandError("cannot list the stored files: " + StorageFailure(document.GetErrorText()));
   }
   return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -40,7 +40,8 @@ fs::path OutputPath(const ExtractOptions& options, const std::u16string& name) {
   if (!options.Output.empty() && !fs::is_directory(output, ignored)) return output;
   if (!platform::IsPlainFileNameHere(name)) {
     throw CommandError("the stored name '" + Printable(name) +
-                       "' is not a plain file name; give the file to write with -o FILE");
+                           "' is not a plain file name; give the file to write with -o FILE",
+                       ExitCode::Usage);
   }
   return output / platform::ToPath(name);
 }
@@ -54,25 +55,25 @@ std::uint64_t StoredFileSizeBound(TDocFile& document, const std::u16string& name
 }
 
 void ReadWithProgress(TDocFile& document, const std::u16string& name,
-                      platform::MemoryStream& stream, std::ostream& progressOut) {
-  const std::uint64_t total = StoredFileSizeBound(document, name);
-  std::optional<ProgressBar> bar;
-  if (total >= kProgressBarThreshold) bar.emplace(progressOut, platform::ToUtf8(name), total);
+                      platform::MemoryStream& stream, const ProgressDisplay& progress) {
+  ProgressBar bar(progress, "extract " + Printable(name), StoredFileSizeBound(document, name));
   document.WalkStoredFile(name, 0, [&](std::span<const std::uint8_t> chunk) {
     stream.Write(chunk.data(), chunk.size());
-    if (bar) bar->Update(stream.Size());
+    bar.Update(stream.Size());
   });
-  if (bar) bar->Finish();
+  bar.Finish();
 }
 
 }  // namespace
 
-void ExtractCommand(const ExtractOptions& options, std::ostream& out, std::ostream* progress) {
+void ExtractCommand(const ExtractOptions& options, std::ostream& out,
+                    const ProgressDisplay& progress) {
   const DatabaseName database = ParseDatabaseName(options.Database);
   const std::u16string name = platform::ToLowerAscii(platform::FromUtf8(options.Name));
   if (name.size() > kMaxStoredNameLength) {
     throw CommandError("'" + options.Name + "' is longer than " +
-                       std::to_string(kMaxStoredNameLength) + " units: no stored name is");
+                           std::to_string(kMaxStoredNameLength) + " units: no stored name is",
+                       ExitCode::Usage);
   }
   const auto opened = OpenDatabase(database, false);
   TDocFile& document = *opened->GetDocFile();
@@ -83,13 +84,15 @@ void ExtractCommand(const ExtractOptions& options, std::ostream& out, std::ostre
   const fs::path output = OutputPath(options, name);
 
   platform::MemoryStream stream;
-  if (progress != nullptr) {
-    ReadWithProgress(document, name, stream, *progress);
+  if (progress.Out != nullptr) {
+    ReadWithProgress(document, name, stream, progress);
   } else {
     opened->ReadFile(stream, name, 0);
   }
   if (document.GetStatus() != 0) {
-    throw CommandError("cannot read " + Printable(name) + ": " + OneLine(document.GetErrorText()));
+    throw CommandError("cannot read " + Printable(name) + " from " +
+                       platform::ToUtf8(DatabasePath(database)) + ": " +
+                       StorageFailure(document.GetErrorText()));
   }
   platform::SaveFileAtomically(platform::FromPath(output), stream.Data());
   out << "extracted " << Printable(name) << " (" << Counted(stream.Size(), "byte", "bytes")

@@ -1,6 +1,8 @@
-// vyrdb info: why a database does not open (its status and error text), or
-// its group and every field of its descriptor record.
+// vyrdb info: why a database does not open (its status and the file and
+// reason), or its group and every field of its descriptor record; as text or
+// as JSON.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 
@@ -21,20 +23,24 @@ std::string TextField(const DescriptorRecord& record, const DescriptorField& fie
     if (value == 0) break;
     text += value;
   }
-  return "\"" + Printable(text) + "\"";
+  return Printable(text);
 }
 
-std::string NumberField(const DescriptorRecord& record, const DescriptorField& field) {
+std::int32_t NumberField(const DescriptorRecord& record, const DescriptorField& field) {
   const std::uint8_t* p = record.Bytes.data() + field.Offset;
   const std::uint32_t value = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
                               std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-  return std::to_string(static_cast<std::int32_t>(value));
+  return static_cast<std::int32_t>(value);
 }
 
-std::string BlockField(const DescriptorRecord& record, const DescriptorField& field) {
+std::size_t NonZeroBytes(const DescriptorRecord& record, const DescriptorField& field) {
   std::size_t nonZero = 0;
   for (std::size_t i = 0; i < field.Width; ++i) nonZero += record.Bytes[field.Offset + i] != 0;
-  return std::to_string(nonZero) + " of " + std::to_string(field.Width) + " bytes not zero";
+  return nonZero;
+}
+
+bool IsNumber(const DescriptorField& field) {
+  return !field.IsText && field.Width == 4;
 }
 
 std::string FieldLabel(const DescriptorField& field) {
@@ -48,12 +54,32 @@ std::string FieldLabel(const DescriptorField& field) {
 void PrintDescriptor(const DescriptorRecord& record, std::ostream& out) {
   out << "descriptor record:\n";
   for (const DescriptorField& field : kDescriptorFields) {
-    out << "  " << FieldLabel(field) << ": "
-        << (field.IsText       ? TextField(record, field)
-            : field.Width == 4 ? NumberField(record, field)
-                               : BlockField(record, field))
-        << '\n';
+    out << "  " << FieldLabel(field) << ": ";
+    if (field.IsText) {
+      out << '"' << TextField(record, field) << '"';
+    } else if (IsNumber(field)) {
+      out << NumberField(record, field);
+    } else {
+      out << NonZeroBytes(record, field) << " of " << field.Width << " bytes not zero";
+    }
+    out << '\n';
   }
+}
+
+nlohmann::json DescriptorJson(const DescriptorRecord& record) {
+  nlohmann::json fields = nlohmann::json::array();
+  for (const DescriptorField& field : kDescriptorFields) {
+    nlohmann::json entry = {{"offset", field.Offset}, {"width", field.Width}};
+    if (field.IsText) {
+      entry["text"] = TextField(record, field);
+    } else if (IsNumber(field)) {
+      entry["number"] = NumberField(record, field);
+    } else {
+      entry["nonzero_bytes"] = NonZeroBytes(record, field);
+    }
+    fields.push_back(std::move(entry));
+  }
+  return fields;
 }
 
 }  // namespace
@@ -61,16 +87,34 @@ void PrintDescriptor(const DescriptorRecord& record, std::ostream& out) {
 void InfoCommand(const InfoOptions& options, std::ostream& out) {
   const DatabaseName database = ParseDatabaseName(options.Database);
   TDbClass opened(database.Folder, database.Name, false);
-  out << "database: " << platform::ToUtf8(DatabasePath(database)) << '\n'
-      << "files: " << platform::ToUtf8(opened.GetDocFileName()) << ", "
-      << platform::ToUtf8(opened.GetIdsFileName()) << ", "
-      << platform::ToUtf8(opened.GetDicFileName()) << '\n'
-      << "status: " << opened.GetStatus() << '\n';
-  if (opened.GetStatus() != 0) {
-    out << "error text:\n" << platform::ToUtf8(opened.GetErrorText()) << '\n';
-    throw CommandError(platform::ToUtf8(DatabasePath(database)) + " does not open (status " +
-                       std::to_string(opened.GetStatus()) + ")");
+  const std::string path = platform::ToUtf8(DatabasePath(database));
+  const bool opens = opened.GetStatus() == 0;
+  const std::string reason = opens ? std::string() : StorageFailure(opened.GetErrorText());
+  if (options.Json) {
+    nlohmann::json info = {
+        {"database", path},
+        {"files",
+         {platform::ToUtf8(opened.GetDocFileName()), platform::ToUtf8(opened.GetIdsFileName()),
+          platform::ToUtf8(opened.GetDicFileName())}},
+        {"opens", opens},
+        {"status", opened.GetStatus()},
+        {"reason", opens ? nlohmann::json() : nlohmann::json(reason)},
+        {"group", opens ? nlohmann::json(opened.GetDescriptor().Group()) : nlohmann::json()},
+        {"descriptor", opens ? DescriptorJson(opened.GetDescriptor()) : nlohmann::json()},
+    };
+    out << info.dump(2) << '\n';
+  } else {
+    out << "database: " << path << '\n'
+        << "files: " << platform::ToUtf8(opened.GetDocFileName()) << ", "
+        << platform::ToUtf8(opened.GetIdsFileName()) << ", "
+        << platform::ToUtf8(opened.GetDicFileName()) << '\n'
+        << "status: " << opened.GetStatus() << '\n';
+    if (opens) {
+      out << "group: " << opened.GetDescriptor().Group() << '\n';
+      PrintDescriptor(opened.GetDescriptor(), out);
+    } else {
+      out << "does not open: " << reason << '\n';
+    }
   }
-  out << "group: " << opened.GetDescriptor().Group() << '\n';
-  PrintDescriptor(opened.GetDescriptor(), out);
+  if (!opens) throw CannotDo("cannot open " + path + ": " + reason, reason);
 }

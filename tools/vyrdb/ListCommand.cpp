@@ -56,7 +56,7 @@ void ListCommand(const ListOptions& options, std::ostream& out) {
   TDocFile& document = *opened->GetDocFile();
   if (document.DescribeStoredFiles(files) != 0) {
     throw CommandError("cannot list " + platform::ToUtf8(DatabasePath(database)) + ": " +
-                       OneLine(document.GetErrorText()));
+                       StorageFailure(document.GetErrorText()));
   }
   const std::vector<std::string> signedColumn = SignedColumn(*opened, files);
   if (options.Json) {

@@ -24,9 +24,12 @@ void WriteSecretKeyFile(std::u16string_view path, const SecretSeed& seed) {
   const std::optional<platform::NewFileFailure> failure = platform::WriteNewPrivateFile(
       path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
   if (!failure) return;
-  if (failure->Created) throw CommandError("cannot write " + Shown(path) + ": " + failure->Reason);
-  throw CommandError("cannot create " + Shown(path) + ": " + failure->Reason +
-                     (failure->Existed ? " (an existing key file is never replaced)" : ""));
+  if (failure->Created) {
+    throw CannotDo("cannot write " + Shown(path) + ": " + failure->Reason, failure->Reason);
+  }
+  throw CannotDo("cannot create " + Shown(path) + ": " + failure->Reason +
+                     (failure->Existed ? " (an existing key file is never replaced)" : ""),
+                 failure->Reason);
 }
 
 SecretSeed ReadSecretKeyFile(std::u16string_view path) {
@@ -36,8 +39,9 @@ SecretSeed ReadSecretKeyFile(std::u16string_view path) {
                             ? "; make it so (vyrdb keygen makes its files so)"
                             : "; make it so (chmod 600 " + Shown(path) + ")"));
   }
-  std::optional<std::vector<std::uint8_t>> bytes = platform::ReadFileBytes(path);
-  if (!bytes) throw CommandError("cannot read the key file " + Shown(path));
+  std::string reason;
+  std::optional<std::vector<std::uint8_t>> bytes = platform::ReadFileBytes(path, &reason);
+  if (!bytes) throw CannotDo("cannot read the key file " + Shown(path) + ": " + reason, reason);
   std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   if (text.ends_with('\n')) text.remove_suffix(1);
   std::optional<std::vector<std::uint8_t>> seed;

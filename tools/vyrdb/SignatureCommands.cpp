@@ -1,8 +1,11 @@
 // vyrdb keygen, sign and verify: the publisher's key pair, the signature
 // record stored in a database, and the check of every stored file against it.
+// Reading every stored file takes a while in a large database: sign and
+// verify show their progress on a terminal.
 #include <algorithm>
 #include <chrono>
 #include <iomanip>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <stdexcept>
 
@@ -37,9 +40,12 @@ PreviousRecord PreviousRecordOf(TDbClass& database, const DatabaseName& name,
     case RecordRead::TooLarge:
       previous.What = PreviousRecord::Kind::TooLarge;
       return previous;
-    case RecordRead::Failed:
-      throw CommandError("cannot read the signature record of " + Shown(name) + ": " +
-                         OneLine(database.GetErrorText()) + "; nothing signed");
+    case RecordRead::Failed: {
+      const std::string reason = StorageFailure(database.GetErrorText());
+      throw CannotDo(
+          "cannot read the signature record of " + Shown(name) + ": " + reason + "; nothing signed",
+          reason);
+    }
     case RecordRead::Read:
       break;
   }
@@ -85,6 +91,106 @@ const char* Label(FileSignature verdict) {
   return "";
 }
 
+// What verify found: the record's problem, or each file's state.
+struct Verification {
+  std::optional<SignatureRecord> Record;  // when it verified
+  std::string Problem;                    // why the record does not hold; empty when it does
+  std::vector<std::pair<std::string, std::string>> Files;  // name, state
+  std::size_t Failing = 0;
+};
+
+// Why the record the database holds does not vouch for it under key; empty
+// when it does.
+std::string RecordProblem(TDbClass& database, const DatabaseName& name,
+                          const SignatureRecordBytes& stored, const ReadRecord& read) {
+  const std::string record = "the signature record of " + Shown(name);
+  if (stored.Outcome == RecordRead::TooLarge) {
+    return record + " is larger than " + std::to_string(kLargestSignatureRecord) + " bytes";
+  }
+  if (stored.Outcome != RecordRead::Read) return Shown(name) + " holds no readable signature record";
+  switch (read.State) {
+    case RecordState::Damaged:
+      return record + " is damaged";
+    case RecordState::NotVerified:
+      return record + " is not signed by this key";
+    case RecordState::FirstLayout:
+      return record +
+             " has the first layout, which covers neither the group nor the installation's order "
+             "of releases: sign it again";
+    case RecordState::Valid:
+      break;
+  }
+  if (!read.Record.Names(name.Name)) {
+    return record + " was made for the database " + Printable(read.Record.Database);
+  }
+  const std::int32_t group = database.GetDescriptor().Group();
+  if (read.Record.Group != group) {
+    return record + " was made for group " + std::to_string(read.Record.Group) +
+           ", its descriptor gives group " + std::to_string(group);
+  }
+  return "";
+}
+
+Verification Verify(TDbClass& database, const DatabaseName& name, const PublicKey& key,
+                    const ProgressDisplay& progress) {
+  Verification found;
+  const SignatureRecordBytes stored = ReadSignatureRecord(database);
+  const ReadRecord read =
+      stored.Outcome == RecordRead::Read ? DecodeSignedRecord(stored.Bytes, key) : ReadRecord{};
+  found.Problem = RecordProblem(database, name, stored, read);
+  if (!found.Problem.empty()) return found;
+  found.Record = read.Record;
+  ProgressBar bar(progress, "verify", StoredNameCount(database));
+  const std::vector<StoredDigest> files = DigestStoredFiles(database, &bar);
+  bar.Finish();
+  for (const StoredDigest& file : files) {
+    const FileSignature verdict = JudgeFile(read.Record, file);
+    found.Failing += verdict == FileSignature::Matches ? 0 : 1;
+    found.Files.emplace_back(Printable(file.Name), Label(verdict));
+  }
+  for (const SignedFile& signedFile : read.Record.Files) {
+    const bool stored = std::any_of(files.begin(), files.end(), [&](const StoredDigest& file) {
+      return file.Name == signedFile.Name;
+    });
+    if (!stored) {
+      found.Files.emplace_back(Printable(signedFile.Name), "missing");
+      ++found.Failing;
+    }
+  }
+  return found;
+}
+
+void PrintVerification(const Verification& found, const DatabaseName& database, bool json,
+                       std::ostream& out) {
+  if (json) {
+    nlohmann::json files = nlohmann::json::array();
+    for (const auto& [name, state] : found.Files) {
+      files.push_back({{"name", name}, {"state", state}});
+    }
+    nlohmann::json record;
+    if (found.Record) {
+      record = {{"database", Printable(found.Record->Database)},
+                {"group", found.Record->Group},
+                {"sequence", found.Record->Sequence}};
+    }
+    const nlohmann::json report = {
+        {"database", Shown(database)},
+        {"record", record},
+        {"problem", found.Problem.empty() ? nlohmann::json() : nlohmann::json(found.Problem)},
+        {"files", files},
+        {"verified", found.Problem.empty() && found.Failing == 0},
+    };
+    out << report.dump(2) << '\n';
+    return;
+  }
+  if (!found.Record) return;
+  out << "signature record: database " << Printable(found.Record->Database) << ", group "
+      << found.Record->Group << ", sequence " << found.Record->Sequence << ", signed by this key\n";
+  for (const auto& [name, state] : found.Files) {
+    out << std::setw(12) << state << "  " << name << '\n';
+  }
+}
+
 }  // namespace
 
 void KeygenCommand(const KeygenOptions& options, std::ostream& out) {
@@ -93,7 +199,8 @@ void KeygenCommand(const KeygenOptions& options, std::ostream& out) {
   out << ToBase64(seed.Public()) << '\n';
 }
 
-void SignCommand(const SignOptions& options, std::ostream& out, std::ostream* notices) {
+void SignCommand(const SignOptions& options, std::ostream& out, std::ostream* notices,
+                 const ProgressDisplay& progress) {
   const SecretSeed seed = ReadSecretKeyFile(platform::FromUtf8(options.KeyFile));
   const DatabaseName database = ParseDatabaseName(options.Database);
   OpenDatabase(database, false);  // the set opens before it is locked
@@ -108,15 +215,19 @@ void SignCommand(const SignOptions& options, std::ostream& out, std::ostream* no
   record.Database = database.Name;
   record.Group = opened->GetDescriptor().Group();
   record.Sequence = sequence.Sequence;
-  for (StoredDigest& file : DigestStoredFiles(*opened)) {
+  ProgressBar bar(progress, "sign", StoredNameCount(*opened));
+  std::vector<StoredDigest> files = DigestStoredFiles(*opened, &bar);
+  bar.Finish();
+  for (StoredDigest& file : files) {
     if (!platform::IsPlainFileName(file.Name)) {
       out << "not signed (never extracted, not a plain file name): " << Printable(file.Name)
           << '\n';
       continue;
     }
     if (!file.Readable) {
-      throw CommandError("cannot read the stored file " + Printable(file.Name) + " of " +
-                         Shown(database) + ": nothing signed");
+      throw CannotDo("cannot read the stored file " + Printable(file.Name) + " of " +
+                         Shown(database) + ": " + file.WhyNot + "; nothing signed",
+                     file.WhyNot);
     }
     record.Files.push_back({std::move(file.Name), file.Size, file.Hash});
   }
@@ -129,8 +240,9 @@ void SignCommand(const SignOptions& options, std::ostream& out, std::ostream* no
   opened.reset();
   TDocFile& document = update.CopyDocumentFile();
   if (StoreFile(document, kSignatureRecordName, bytes) != 0) {
-    throw CommandError("cannot store the signature record in " + Shown(database) + ": " +
-                       OneLine(document.GetErrorText()));
+    const std::string reason = StorageFailure(document.GetErrorText());
+    throw CannotDo("cannot store the signature record in " + Shown(database) + ": " + reason,
+                   reason);
   }
   update.Commit(true);
   out << "signature record found before: " << Described(previous) << '\n'
@@ -144,67 +256,22 @@ void SignCommand(const SignOptions& options, std::ostream& out, std::ostream* no
       << record.Sequence << ", public key " << ToBase64(seed.Public()) << '\n';
 }
 
-void VerifyCommand(const VerifyOptions& options, std::ostream& out) {
+void VerifyCommand(const VerifyOptions& options, std::ostream& out,
+                   const ProgressDisplay& progress) {
   const std::optional<PublicKey> key = ParsePublicKey(options.PublicKey);
-  if (!key) throw CommandError("--public is not an Ed25519 public key in base64");
+  if (!key) {
+    throw CommandError("--public is not an Ed25519 public key in base64", ExitCode::Usage);
+  }
   const DatabaseName database = ParseDatabaseName(options.Database);
   const auto opened = OpenDatabase(database, false);
-
-  const SignatureRecordBytes stored = ReadSignatureRecord(*opened);
-  const std::string record = "the signature record of " + Shown(database);
-  if (stored.Outcome == RecordRead::TooLarge) {
-    throw CommandError(record + " is larger than " + std::to_string(kLargestSignatureRecord) +
-                       " bytes");
+  const Verification found = Verify(*opened, database, *key, progress);
+  PrintVerification(found, database, options.Json, out);
+  if (!found.Problem.empty()) {
+    throw CommandError(found.Problem, ExitCode::Finding);
   }
-  if (stored.Outcome != RecordRead::Read) {
-    throw CommandError(Shown(database) + " holds no readable signature record");
-  }
-  const ReadRecord read = DecodeSignedRecord(stored.Bytes, *key);
-  switch (read.State) {
-    case RecordState::Damaged:
-      throw CommandError(record + " is damaged");
-    case RecordState::NotVerified:
-      throw CommandError(record + " is not signed by this key");
-    case RecordState::FirstLayout:
-      throw CommandError(record +
-                         " has the first layout, which covers neither the group nor the "
-                         "installation's order of releases: sign it again");
-    case RecordState::Valid:
-      break;
-  }
-  if (!read.Record.Names(database.Name)) {
-    throw CommandError(record + " was made for the database " + Printable(read.Record.Database));
-  }
-  const std::int32_t group = opened->GetDescriptor().Group();
-  if (read.Record.Group != group) {
-    throw CommandError(record + " was made for group " + std::to_string(read.Record.Group) +
-                       ", its descriptor gives group " + std::to_string(group));
-  }
-  out << "signature record: database " << Printable(read.Record.Database) << ", group "
-      << read.Record.Group << ", sequence " << read.Record.Sequence << ", signed by this key\n";
-
-  std::size_t failing = 0;
-  std::size_t total = 0;
-  const std::vector<StoredDigest> files = DigestStoredFiles(*opened);
-  for (const StoredDigest& file : files) {
-    const FileSignature verdict = JudgeFile(read.Record, file);
-    failing += verdict == FileSignature::Matches ? 0 : 1;
-    ++total;
-    out << std::setw(12) << Label(verdict) << "  " << Printable(file.Name) << '\n';
-  }
-  for (const SignedFile& signedFile : read.Record.Files) {
-    const bool stored = std::any_of(files.begin(), files.end(), [&](const StoredDigest& file) {
-      return file.Name == signedFile.Name;
-    });
-    if (!stored) {
-      out << std::setw(12) << "missing"
-          << "  " << Printable(signedFile.Name) << '\n';
-      ++failing;
-      ++total;
-    }
-  }
-  if (failing > 0) {
-    throw CommandError(std::to_string(failing) + " of " + std::to_string(total) + " files of " +
-                       Shown(database) + " are not as signed");
+  if (found.Failing > 0) {
+    throw CommandError(std::to_string(found.Failing) + " of " + std::to_string(found.Files.size()) +
+                           " files of " + Shown(database) + " are not as signed",
+                       ExitCode::Finding);
   }
 }

@@ -69,14 +69,17 @@ class SignatureCommandsTest : public ::testing::Test {
     SignCommand({Db(), KeyFile(), sequence}, out);
     return out.str();
   }
-  // The report of verify, and whether it passed.
-  std::pair<std::string, bool> Verify(const std::string& key) {
+  // The report of verify, and whether it passed; Failure: the exit code of
+  // its failure.
+  std::pair<std::string, bool> Verify(const std::string& key, bool json = false) {
     std::ostringstream out;
     try {
-      VerifyCommand({Db(), key}, out);
+      VerifyCommand({Db(), key, json}, out);
+      Failure.reset();
       return {out.str(), true};
     } catch (const CommandError& error) {
-      return {out.str() + "error: " + error.what(), false};
+      Failure = error.Exit();
+      return {out.str() + (json ? "" : std::string("error: ") + error.what()), false};
     }
   }
   void Store(std::u16string_view name, std::string_view content) {
@@ -104,6 +107,7 @@ class SignatureCommandsTest : public ::testing::Test {
 
   TempDir Dir;
   std::string PublicKey;
+  std::optional<ExitCode> Failure;
 };
 
 TEST_F(SignatureCommandsTest, KeygenWritesAPrivateFileAndNeverReplacesOne) {
@@ -258,6 +262,23 @@ TEST(SignatureSequenceTest, ChoiceByThePreviousRecord) {
   }
 }
 
+TEST_F(SignatureCommandsTest, SignAndVerifyShowTheirProgressAndVerifyItsVerdictAsJson) {
+  const ProgressDisplay terminal{nullptr, std::chrono::milliseconds(0)};
+  std::ostringstream signing;
+  std::ostringstream out;
+  SignCommand({Db(), KeyFile(), std::nullopt}, out, nullptr, {&signing, terminal.Delay});
+  EXPECT_TRUE(signing.str().starts_with("\rsign [")) << signing.str();
+  EXPECT_TRUE(signing.str().ends_with("] 100% lumb.lumb.exe\n")) << signing.str();
+  std::ostringstream verifying;
+  VerifyCommand({Db(), PublicKey, true}, out, {&verifying, terminal.Delay});
+  EXPECT_TRUE(verifying.str().starts_with("\rverify [")) << verifying.str();
+  EXPECT_TRUE(verifying.str().ends_with("100% vyr.signatures\n")) << verifying.str();
+  const nlohmann::json json = nlohmann::json::parse(out.str().substr(out.str().find('{')));
+  EXPECT_EQ(json["verified"], true);
+  EXPECT_EQ(json["files"], nlohmann::json::parse(R"([{"name": "a.dll", "state": "signed"},
+                                                     {"name": "lumb.lumb.exe", "state": "signed"}])"));
+}
+
 TEST_F(SignatureCommandsTest, VerifyReportsEveryDeparture) {
   Sign(1);
   Store(u"a.dll", "librarY");
@@ -268,6 +289,7 @@ TEST_F(SignatureCommandsTest, VerifyReportsEveryDeparture) {
   }
   const auto [report, passed] = Verify(PublicKey);
   EXPECT_FALSE(passed);
+  EXPECT_EQ(Failure, ExitCode::Finding);
   EXPECT_EQ(report,
             "signature record: database RU_VYR, group 1, sequence 1, signed by this key\n"
             "     changed  a.dll\n"
@@ -278,6 +300,16 @@ TEST_F(SignatureCommandsTest, VerifyReportsEveryDeparture) {
   EXPECT_EQ(SignedColumn(),
             (std::map<std::string, std::string>{
                 {"a.dll", "changed"}, {"b.dll", "no"}, {"vyr.signatures", "record"}}));
+
+  const nlohmann::json json = nlohmann::json::parse(Verify(PublicKey, true).first);
+  EXPECT_EQ(Failure, ExitCode::Finding);
+  EXPECT_EQ(json["database"], Db());
+  EXPECT_EQ(json["record"], (nlohmann::json{{"database", "RU_VYR"}, {"group", 1}, {"sequence", 1}}));
+  EXPECT_TRUE(json["problem"].is_null());
+  EXPECT_EQ(json["files"], nlohmann::json::parse(R"([{"name": "a.dll", "state": "changed"},
+                                                     {"name": "b.dll", "state": "not signed"},
+                                                     {"name": "lumb.lumb.exe", "state": "missing"}])"));
+  EXPECT_EQ(json["verified"], false);
 }
 
 TEST_F(SignatureCommandsTest, VerifyRefusesARecordThatDoesNotHold) {
@@ -291,35 +323,43 @@ TEST_F(SignatureCommandsTest, VerifyRefusesARecordThatDoesNotHold) {
     std::function<void()> Apply;
     std::string Key;
     std::string Error;
+    ExitCode Code;
   };
   const Case cases[] = {
-      {"no record", [] {}, PublicKey, "holds no readable signature record"},
-      {"another key", [&] { Sign(); }, otherKey, "is not signed by this key"},
+      {"no record", [] {}, PublicKey, "holds no readable signature record", ExitCode::Finding},
+      {"another key", [&] { Sign(); }, otherKey, "is not signed by this key", ExitCode::Finding},
       {"damaged", [&] { Store(u"vyr.signatures", "VSIG but nothing more"); }, PublicKey,
-       "is damaged"},
+       "is damaged", ExitCode::Finding},
       {"first layout",
        [&] { StoreSignatureRecord(Folder(), u"RU_VYR", FirstLayoutRecord(u"RU_VYR", 9, Seed())); },
-       PublicKey, "has the first layout"},
+       PublicKey, "has the first layout", ExitCode::Finding},
       {"another group",
        [&] {
          Sign();
          SetDatabaseGroup(Folder(), u"RU_VYR", 2);
        },
-       PublicKey, "was made for group 1, its descriptor gives group 2"},
+       PublicKey, "was made for group 1, its descriptor gives group 2", ExitCode::Finding},
       {"20000 chunks",
        [&] {
          TDbClass database(Folder(), u"RU_VYR", true);
          ASSERT_EQ(0, StoreRecordOfManyChunks(*database.GetDocFile(), 20000));
        },
-       PublicKey, "is larger than 1048576 bytes"},
-      {"not a key", [] {}, "abc", "--public is not an Ed25519 public key"},
+       PublicKey, "is larger than 1048576 bytes", ExitCode::Finding},
+      {"not a key", [] {}, "abc", "--public is not an Ed25519 public key", ExitCode::Usage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     c.Apply();
     const auto [report, passed] = Verify(c.Key);
     EXPECT_FALSE(passed);
+    EXPECT_EQ(Failure, c.Code);
     EXPECT_NE(report.find(c.Error), std::string::npos) << report;
+    if (c.Code != ExitCode::Finding) continue;
+    const nlohmann::json json = nlohmann::json::parse(Verify(c.Key, true).first);
+    EXPECT_TRUE(json["record"].is_null());
+    EXPECT_NE(json["problem"].get<std::string>().find(c.Error), std::string::npos);
+    EXPECT_EQ(json["files"], nlohmann::json::array());
+    EXPECT_EQ(json["verified"], false);
   }
 }
 

@@ -44,7 +44,8 @@ ChosenSequence ChooseSequence(const PreviousRecord& previous, std::optional<std:
   if (asked) {
     if (verified && *asked <= previous.Sequence) {
       throw CommandError("--sequence must be above " + std::to_string(previous.Sequence) +
-                         ", the number of the record this key signed before");
+                             ", the number of the record this key signed before",
+                         ExitCode::Usage);
     }
     return {*asked, "given by --sequence"};
   }

@@ -1,7 +1,8 @@
 // vyrdb store: files stored under their lower-cased names, each replacing an
 // older version of that name whole. Every name and every file is checked and
 // read before the database is touched; then all of them go into a copy of the
-// document file that replaces it in one step (DatabaseUpdate).
+// document file that replaces it in one step (DatabaseUpdate). Compressing
+// takes a while for large files: a progress bar shows it on a terminal.
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -31,18 +32,21 @@ std::u16string StoredNameFor(const StoreOptions& options, const std::string& fil
   const std::u16string name = platform::ToLowerAscii(given);
   if (name.size() > kMaxStoredNameLength) {
     throw CommandError("stored name '" + platform::ToUtf8(name) + "' is longer than " +
-                       std::to_string(kMaxStoredNameLength) + " units");
+                           std::to_string(kMaxStoredNameLength) + " units",
+                       ExitCode::Usage);
   }
   if (!platform::IsPlainFileName(name)) {
-    throw CommandError("stored name '" + platform::ToUtf8(name) + "' is not a plain file name");
+    throw CommandError("stored name '" + platform::ToUtf8(name) + "' is not a plain file name",
+                       ExitCode::Usage);
   }
   return name;
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& file) {
+  std::string reason;
   std::optional<std::vector<std::uint8_t>> bytes =
-      platform::ReadFileBytes(platform::FromUtf8(file));
-  if (!bytes) throw CommandError("cannot read " + file);
+      platform::ReadFileBytes(platform::FromUtf8(file), &reason);
+  if (!bytes) throw CannotDo("cannot read " + file + ": " + reason, reason);
   return std::move(*bytes);
 }
 
@@ -52,11 +56,13 @@ std::uint64_t ChunkCount(std::uint64_t size) {
 
 }  // namespace
 
-void StoreCommand(const StoreOptions& options, std::ostream& out, std::ostream* notices) {
+void StoreCommand(const StoreOptions& options, std::ostream& out, std::ostream* notices,
+                  const ProgressDisplay& progress) {
   const DatabaseName database = ParseDatabaseName(options.Database);
   if (!options.As.empty() && options.Files.size() != 1) {
-    throw CommandError("--as names a single file, but " + std::to_string(options.Files.size()) +
-                       " were given");
+    throw CommandError(
+        "--as names a single file, but " + std::to_string(options.Files.size()) + " were given",
+        ExitCode::Usage);
   }
   std::vector<FileToStore> files;
   for (const std::string& file : options.Files) {
@@ -66,12 +72,22 @@ void StoreCommand(const StoreOptions& options, std::ostream& out, std::ostream* 
   OpenDatabase(database, false);  // the set opens, as the programs open it, before it is locked
   DatabaseUpdate update(database, !options.NoWait, notices);
   TDocFile& document = update.CopyDocumentFile();
+  std::uint64_t total = 0;
+  for (const FileToStore& file : files) total += file.Bytes.size();
+  ProgressBar bar(progress, "store", total);
+  std::uint64_t before = 0;  // the bytes of the files stored before this one
   for (const FileToStore& file : files) {
-    if (StoreFile(document, file.StoredName, file.Bytes) != 0) {
-      throw CommandError("cannot store " + platform::ToUtf8(file.StoredName) + ": " +
-                         OneLine(document.GetErrorText()));
+    const std::string name = platform::ToUtf8(file.StoredName);
+    const auto stored = [&](std::size_t bytes) { bar.Update(before + bytes, name); };
+    if (StoreFile(document, file.StoredName, file.Bytes, 0, stored) != 0) {
+      const std::string reason = StorageFailure(document.GetErrorText());
+      throw CannotDo("cannot store " + name + " in " + platform::ToUtf8(DatabasePath(database)) +
+                         ": " + reason,
+                     reason);
     }
+    before += file.Bytes.size();
   }
+  bar.Finish();
   update.Commit(true);
   for (const FileToStore& file : files) {
     out << "stored " << platform::ToUtf8(file.StoredName) << " ("

@@ -2,22 +2,34 @@
 
 #include <map>
 
+#include "DatabaseAccess.h"
 #include "Dbclass.h"
+#include "Docfile.h"
 #include "MemoryStream.h"
+#include "ProgressBar.h"
 #include "Text.h"
 
-std::vector<StoredDigest> DigestStoredFiles(TDbClass& database) {
+std::size_t StoredNameCount(TDbClass& database) {
+  std::vector<std::u16string> listed;
+  database.GetDocFile()->ListStoredFiles(listed);
+  return listed.size();
+}
+
+std::vector<StoredDigest> DigestStoredFiles(TDbClass& database, ProgressBar* bar) {
   std::vector<std::u16string> listed;
   database.GetDocFile()->ListStoredFiles(listed);
   std::map<std::u16string, StoredDigest> files;  // ascending, as the record lists them
   platform::MemoryStream buffer;
+  std::size_t done = 0;
   for (const std::u16string& listedName : listed) {
     const std::u16string name = platform::ToLowerAscii(listedName);
+    if (bar) bar->Update(done++, Printable(name));
     if (name == kSignatureRecordName || files.contains(name)) continue;
     buffer.Clear();
     StoredDigest file;
     file.Name = name;
     file.Readable = database.ReadFile(buffer, name, 0) == 0;
+    if (!file.Readable) file.WhyNot = StorageFailure(database.GetErrorText());
     file.Size = buffer.Size();
     file.Hash = DigestOf(buffer.Data());
     files.emplace(name, std::move(file));

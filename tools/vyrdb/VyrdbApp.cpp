@@ -4,21 +4,46 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "CommandError.h"
+#include "CommandSuggestion.h"
 #include "Commands.h"
+#include "PlatformError.h"
+#include "VyrVersion.h"
 
 namespace {
 
 constexpr const char* kDatabaseHelp =
-    "installed database: its path without extension (DIR/NAME for DIR/NAME.dbo, .dbt, .dbi)";
+    "installed database: its path without extension (DIR/NAME for DIR/NAME.dbo, .dbt, .dbi), "
+    "or the path of one of its three files";
 constexpr const char* kNoWaitHelp =
-    "fail at once when another vyrdb is writing the database, instead of waiting for it";
+    "fail at once (exit code 5) when another vyrdb is writing the database, instead of waiting "
+    "for it";
+constexpr const char* kProgramFolderHelp =
+    "the installation's program folder (holding its .prog.ini and .db.ini files)";
+constexpr const char* kExitStatus =
+    "Exit status: 0 done; 1 a finding (verify: a file is not as signed; check: the program would "
+    "start nothing; log: its last start started nothing); 2 a usage error; 3 could not do it (a "
+    "file or database that does not open, or cannot be read or written); 4 the system denied "
+    "access; 5 another vyrdb is writing the database (--no-wait).";
+
+// The arguments of a command about a program of an installation (check, log).
+void AddProgramArguments(CLI::App* command, std::string& programFolder, std::string& as) {
+  command->add_option("PROGRAM_FOLDER", programFolder, kProgramFolderHelp)->required();
+  command->add_option(
+      "--as", as,
+      std::string("the name the program runs under, without \".exe\": \"Tavra7\" for the "
+                  "Tavra7 program; \"Vyr6\", \"Vyr67\", \"Tavra6\", \"Tavra67\" for those "
+                  "roles of the launcher; any other name for its Lumb role. Default: ") +
+          kDefaultCheckedProgram + " (the launcher's Lumx retrieval role)");
+}
 
 // Every failure is one line on standard error.
-void ReportFailure(std::ostream& err, std::string message) {
+int ReportFailure(std::ostream& err, std::string message, ExitCode code) {
   std::replace(message.begin(), message.end(), '\n', ' ');
   err << "vyrdb: " << message << '\n';
+  return static_cast<int>(code);
 }
 
 struct ParsedCommands {
@@ -31,19 +56,11 @@ struct ParsedCommands {
   KeygenOptions Keygen;
   SignOptions Sign;
   VerifyOptions Verify;
+  LogOptions Log;
 };
 
-}  // namespace
-
-int RunVyrdb(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-             std::ostream* progress) {
-  ParsedCommands options;
-  CLI::App app{
-      "vyrdb: creates, fills, lists, extracts from, inspects, signs and verifies installed "
-      "databases, and checks what a program would do in an installation.",
-      "vyrdb"};
-  app.require_subcommand(1);
-
+// Defines the commands on app, their options landing in options.
+void DefineCommands(CLI::App& app, ParsedCommands& options) {
   CLI::App* create = app.add_subcommand(
       "create", "Creates the three files of an installed database with a descriptor record.");
   create->add_option("DB", options.Create.Database, kDatabaseHelp)->required();
@@ -53,7 +70,9 @@ int RunVyrdb(int argc, const char* const* argv, std::ostream& out, std::ostream&
   create->add_flag("--no-wait", options.Create.NoWait, kNoWaitHelp);
 
   CLI::App* store = app.add_subcommand(
-      "store", "Stores files under their lower-cased names, replacing older versions whole.");
+      "store",
+      "Stores files under their lower-cased names, replacing older versions whole; on a "
+      "terminal a progress bar shows the compression of large files.");
   store->add_option("DB", options.Store.Database, kDatabaseHelp)->required();
   store->add_option("FILE", options.Store.Files, "files to store")->required();
   store->add_option("--as", options.Store.As,
@@ -66,9 +85,13 @@ int RunVyrdb(int argc, const char* const* argv, std::ostream& out, std::ostream&
       "signature record lists them with these bytes (yes, changed, no; - without a record; "
       "the signature itself is checked by verify).");
   list->add_option("DB", options.List.Database, kDatabaseHelp)->required();
-  list->add_flag("--json", options.List.Json, "print a JSON array instead of a table");
+  list->add_flag("--json", options.List.Json,
+                 "print a JSON array instead of the table: [{name, size, chunks, signed}]");
 
-  CLI::App* extract = app.add_subcommand("extract", "Copies one stored file out, byte for byte.");
+  CLI::App* extract = app.add_subcommand(
+      "extract",
+      "Copies one stored file out, byte for byte; on a terminal a progress bar shows a long "
+      "read.");
   extract->add_option("DB", options.Extract.Database, kDatabaseHelp)->required();
   extract->add_option("NAME", options.Extract.Name, "stored name (A-Z match in lower case)")
       ->required();
@@ -79,6 +102,9 @@ int RunVyrdb(int argc, const char* const* argv, std::ostream& out, std::ostream&
   CLI::App* info = app.add_subcommand(
       "info", "Shows why a database does not open, or its group and descriptor fields.");
   info->add_option("DB", options.Info.Database, kDatabaseHelp)->required();
+  info->add_flag("--json", options.Info.Json,
+                 "print a JSON object instead: {database, files, opens, status, reason, group, "
+                 "descriptor: [{offset, width, text or number or nonzero_bytes}]}");
 
   CLI::App* check = app.add_subcommand(
       "check",
@@ -86,18 +112,24 @@ int RunVyrdb(int argc, const char* const* argv, std::ostream& out, std::ostream&
       "database list, each database's status or group, the database it picks, the files a "
       "warm start would keep unchanged and those it would write, and the program it starts, or "
       "the message it shows. Warns when programs that share a home folder differ in their "
-      "\"PublisherKey\", and of an empty \"PublisherKey\" entry.");
-  check
-      ->add_option("PROGRAM_FOLDER", options.Check.ProgramFolder,
-                   "the installation's program folder (holding its .prog.ini and .db.ini files)")
-      ->required();
-  check->add_option(
-      "--as", options.Check.As,
-      std::string("the name the program runs under, without \".exe\": \"Tavra7\" for the "
-                  "Tavra7 program; \"Vyr6\", \"Vyr67\", \"Tavra6\", \"Tavra67\" for "
-                  "those roles of the launcher; any other name for its Lumb role. "
-                  "Default: ") +
-          kDefaultCheckedProgram + " (the launcher's Lumx retrieval role)");
+      "\"PublisherKey\", and of an empty \"PublisherKey\" entry. Exit code 1 when it would "
+      "start no program.");
+  AddProgramArguments(check, options.Check.ProgramFolder, options.Check.As);
+  check->add_flag("--json", options.Check.Json,
+                  "print a JSON object instead: {program, settings: {file, exists, section}, "
+                  "home_folder, temporary_folder, database_list: {file, exists}, databases: "
+                  "[{name, folder, opens, group, reason}], warnings, steps, picked, kept, written, "
+                  "outcome, message, error}");
+
+  CLI::App* log = app.add_subcommand(
+      "log",
+      "Shows the lines of the last start of a program from its start log, Vyr.log in the home "
+      "folder it uses: the settings it read, each database opened or passed over and why, "
+      "each file kept or written and why, the program it started or why not, and the times. "
+      "Exit code 1 when that start started no program.");
+  AddProgramArguments(log, options.Log.ProgramFolder, options.Log.As);
+  log->add_option("--starts", options.Log.Starts,
+                  "how many of the last starts to show (default 1)");
 
   CLI::App* keygen = app.add_subcommand(
       "keygen",
@@ -126,34 +158,93 @@ int RunVyrdb(int argc, const char* const* argv, std::ostream& out, std::ostream&
       "(matches), changed, not signed, missing. Exit code 1 unless every file is signed.");
   verify->add_option("DB", options.Verify.Database, kDatabaseHelp)->required();
   verify->add_option("--public", options.Verify.PublicKey, "the public key in base64")->required();
+  verify->add_flag("--json", options.Verify.Json,
+                   "print a JSON object instead: {database, record: {database, group, sequence}, "
+                   "problem, files: [{name, state}], verified}");
+}
 
+// A first argument that names no command: the usage error, with the nearest
+// command when one is near. Empty when the arguments begin well.
+std::string MistypedCommand(int argc, const char* const* argv, const CLI::App& app) {
+  std::vector<std::string> commands;
+  for (const CLI::App* command : app.get_subcommands({})) commands.push_back(command->get_name());
+  if (argc < 2) {
+    std::string list;
+    for (const std::string& command : commands) list += (list.empty() ? "" : ", ") + command;
+    return "give a command: " + list + " (see vyrdb --help)";
+  }
+  const std::string word = argv[1];
+  if (word.starts_with('-') ||
+      std::find(commands.begin(), commands.end(), word) != commands.end()) {
+    return "";
+  }
+  const std::optional<std::string> nearest = NearestCommand(word, commands);
+  return "'" + word + "' is not a vyrdb command" +
+         (nearest ? "; did you mean '" + *nearest + "'?" : "") + " (see vyrdb --help)";
+}
+
+void RunCommand(const CLI::App& app, const ParsedCommands& options, std::ostream& out,
+                std::ostream& err, const ProgressDisplay& progress) {
+  const auto parsed = [&](const char* name) { return app.get_subcommand(name)->parsed(); };
+  if (parsed("create")) CreateCommand(options.Create, out, &err);
+  if (parsed("store")) StoreCommand(options.Store, out, &err, progress);
+  if (parsed("list")) ListCommand(options.List, out);
+  if (parsed("extract")) ExtractCommand(options.Extract, out, progress);
+  if (parsed("info")) InfoCommand(options.Info, out);
+  if (parsed("check")) CheckCommand(options.Check, out);
+  if (parsed("log")) LogCommand(options.Log, out);
+  if (parsed("keygen")) KeygenCommand(options.Keygen, out);
+  if (parsed("sign")) SignCommand(options.Sign, out, &err, progress);
+  if (parsed("verify")) VerifyCommand(options.Verify, out, progress);
+}
+
+}  // namespace
+
+int RunVyrdb(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+             const ProgressDisplay& progress) {
+  ParsedCommands options;
+  CLI::App app{
+      "vyrdb: creates, fills, lists, extracts from, inspects, signs and verifies installed "
+      "databases, checks what a program would do in an installation, and shows the log of its "
+      "last start.",
+      "vyrdb"};
+  app.require_subcommand(1);
+  app.set_version_flag(
+      "--version",
+      std::string("vyrdb ") + kVyrVersion + "\nTavra7 and Vyr6 of this build: " + kVyrVersion,
+      "print the version of vyrdb and of the programs built with it");
+  DefineCommands(app, options);
+  // After the commands, which would take it over: it is said once.
+  app.footer(kExitStatus);
+
+  if (const std::string mistyped = MistypedCommand(argc, argv, app); !mistyped.empty()) {
+    return ReportFailure(err, mistyped, ExitCode::Usage);
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
     return app.exit(help, out, err);
+  } catch (const CLI::CallForVersion& version) {
+    return app.exit(version, out, err);
   } catch (const CLI::ParseError& error) {
-    ReportFailure(err, std::string(error.what()) + " (see vyrdb --help)");
-    return error.get_exit_code() == 0 ? 1 : error.get_exit_code();
+    return ReportFailure(err, std::string(error.what()) + " (see vyrdb --help)", ExitCode::Usage);
   }
 
   try {
-    if (create->parsed()) CreateCommand(options.Create, out, &err);
-    if (store->parsed()) StoreCommand(options.Store, out, &err);
-    if (list->parsed()) ListCommand(options.List, out);
-    if (extract->parsed()) ExtractCommand(options.Extract, out, progress);
-    if (info->parsed()) InfoCommand(options.Info, out);
-    if (check->parsed()) CheckCommand(options.Check, out);
-    if (keygen->parsed()) KeygenCommand(options.Keygen, out);
-    if (sign->parsed()) SignCommand(options.Sign, out, &err);
-    if (verify->parsed()) VerifyCommand(options.Verify, out);
+    RunCommand(app, options, out, err, progress);
+  } catch (const CommandError& error) {
+    out.flush();
+    return ReportFailure(err, error.what(), error.Exit());
+  } catch (const platform::PlatformError& error) {
+    out.flush();
+    const CommandError failure = CannotDo(error.what(), error.what());
+    return ReportFailure(err, failure.what(), failure.Exit());
   } catch (const std::exception& error) {
     out.flush();
-    ReportFailure(err, error.what());
-    return 1;
+    return ReportFailure(err, error.what(), ExitCode::Failed);
   } catch (...) {
     out.flush();
-    ReportFailure(err, "unexpected failure");
-    return 1;
+    return ReportFailure(err, "unexpected failure", ExitCode::Failed);
   }
-  return 0;
+  return static_cast<int>(ExitCode::Success);
 }

@@ -14,7 +14,9 @@ int main(int argc, char** argv) {
   std::vector<char*> pointers;
   for (std::string& argument : arguments) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
-  std::ostream* progress = isatty(STDERR_FILENO) ? &std::cerr : nullptr;
+  // Progress bars on a terminal only: redirected output stays quiet.
+  ProgressDisplay progress;
+  if (isatty(STDERR_FILENO)) progress.Out = &std::cerr;
   return RunVyrdb(static_cast<int>(arguments.size()), pointers.data(), std::cout, std::cerr,
                   progress);
 }

@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "StoredPrograms.h"
 #include "InstallationWriter.h"
 #include "ProgramRun.h"
 #include "ShareMount.h"
+#include "StoredPrograms.h"
 #include "TempDir.h"
 #include "TestFiles.h"
 #include "Text.h"
@@ -56,7 +56,8 @@ std::u16string Folder(const fs::path& path) {
 // and its home folder.
 class User {
  public:
-  User(const fs::path& root, const fs::path& dbFolder) : Program(root / "program"), Home(root / "home") {
+  User(const fs::path& root, const fs::path& dbFolder)
+      : Program(root / "program"), Home(root / "home") {
     fs::create_directories(Program);
     fs::create_symlink(VYR_LAUNCHER_PATH, Program / "Vyr6");
     WriteFolderSettings(platform::FromPath(Program / "Vyr6.prog.ini"), u"Vyr6", Folder(Home),
@@ -71,11 +72,10 @@ class User {
     fs::remove(Marker());
     Began = Clock::now();
     Run = std::make_unique<ProgramRun>(
-        Program / "Vyr6",
-        ProgramRun::Setup{{},
-                          InheritedEnvironmentWith({"QT_QPA_PLATFORM=offscreen"}),
-                          Program,
-                          Program / "stderr"});
+        Program / "Vyr6", ProgramRun::Setup{{},
+                                            InheritedEnvironmentWith({"QT_QPA_PLATFORM=offscreen"}),
+                                            Program,
+                                            Program / "stderr"});
   }
   // Seconds from the launcher's start to the child's start; nothing when the
   // child did not start within a minute.
@@ -111,15 +111,17 @@ struct Setting {
 
 struct Results {
   Figures Cold;
-  Figures Warm;  // the median start of kWarmRuns
+  Figures Warm;   // the median start of kWarmRuns
   Figures Users;  // all of them started
 };
 
-std::optional<Results> Measure(const fs::path& root, const fs::path& server, const Setting& setting) {
+std::optional<Results> Measure(const fs::path& root, const fs::path& server,
+                               const Setting& setting) {
   std::unique_ptr<ShareMount> share;
   fs::path databases = server;
   if (setting.Link) {
-    share = std::make_unique<ShareMount>(VYR_SHARE_SIMULATOR, server, root / "share", *setting.Link);
+    share =
+        std::make_unique<ShareMount>(VYR_SHARE_SIMULATOR, server, root / "share", *setting.Link);
     if (!share->Mounted()) {
       std::printf("%s: the share simulator did not mount\n", setting.Name);
       return std::nullopt;
@@ -146,7 +148,8 @@ std::optional<Results> Measure(const fs::path& root, const fs::path& server, con
 
   std::vector<std::unique_ptr<User>> users;
   for (int i = 0; i < kUsers; ++i) {
-    users.push_back(std::make_unique<User>(root / ("user" + std::to_string(i)), databases / "RU_VYR"));
+    users.push_back(
+        std::make_unique<User>(root / ("user" + std::to_string(i)), databases / "RU_VYR"));
     if (!StartOnce(*users.back(), share.get())) return std::nullopt;
   }
   std::this_thread::sleep_for(kSettle);
@@ -226,10 +229,10 @@ int main() {
   const Results& local = *results[0];
   const Results& share = *results[1];
   const double warmKiB = share.Warm.Share.Bytes / 1024.0;
-  std::printf("warm on the share: %.0f KiB read (goal <= 256: %s), %llu requests (goal <= 64: %s)\n",
-              warmKiB, Goal(warmKiB <= 256),
-              static_cast<unsigned long long>(share.Warm.Share.Requests),
-              Goal(share.Warm.Share.Requests <= 64));
+  std::printf(
+      "warm on the share: %.0f KiB read (goal <= 256: %s), %llu requests (goal <= 64: %s)\n",
+      warmKiB, Goal(warmKiB <= 256), static_cast<unsigned long long>(share.Warm.Share.Requests),
+      Goal(share.Warm.Share.Requests <= 64));
   const double readTwice = static_cast<double>(share.Cold.Share.Bytes) / share.Cold.Share.Distinct;
   std::printf("cold on the share: bytes read / distinct bytes %.3f (goal <= 1.02: %s)\n", readTwice,
               Goal(readTwice <= 1.02));
@@ -238,7 +241,8 @@ int main() {
   std::printf(
       "cold on the share / larger of local cold (%.3f s) and link floor (%.3f s): %.2f (goal <= "
       "1.2: %s)\n",
-      local.Cold.Seconds, linkFloor, share.Cold.Seconds / bound, Goal(share.Cold.Seconds <= 1.2 * bound));
+      local.Cold.Seconds, linkFloor, share.Cold.Seconds / bound,
+      Goal(share.Cold.Seconds <= 1.2 * bound));
   std::printf("warm on the local disk, launcher start to child start: %.1f ms (goal <= 25: %s)\n",
               local.Warm.Seconds * 1e3, Goal(local.Warm.Seconds <= 0.025));
   return 0;

@@ -334,7 +334,8 @@ TEST(LauncherEndToEndTest, AWarmStartReadsAlmostNothingFromAShare) {
     files.push_back({name, script});
   }
   std::vector<std::uint8_t> library(3'000'000);
-  for (std::size_t i = 0; i < library.size(); ++i) library[i] = static_cast<std::uint8_t>(i * 7919 >> 5);
+  for (std::size_t i = 0; i < library.size(); ++i)
+    library[i] = static_cast<std::uint8_t>(i * 7919 >> 5);
   files.push_back({u"big.dll", library});
   WriteInstalledDatabase(platform::FromPath(server / "RU_VYR") + u"/", u"RU_VYR", 1, files);
   ShareMount share(VYR_SHARE_SIMULATOR, server, root.Path() / "share",
@@ -350,7 +351,8 @@ TEST(LauncherEndToEndTest, AWarmStartReadsAlmostNothingFromAShare) {
     fs::remove(received);
     ProgramRun run(folders.Program / "Vyr6",
                    {{}, folders.Environment(), folders.Working, root.Path() / "stderr"});
-    EXPECT_TRUE(PollUntil([&] { return fs::exists(received); })) << ReadText(root.Path() / "stderr");
+    EXPECT_TRUE(PollUntil([&] { return fs::exists(received); }))
+        << ReadText(root.Path() / "stderr");
   };
   start();  // cold
   std::this_thread::sleep_for(std::chrono::milliseconds(2100));

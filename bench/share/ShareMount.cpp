@@ -27,8 +27,8 @@ std::string ShareMount::WhyNotPossible() {
   return {};
 }
 
-ShareMount::ShareMount(const fs::path& simulator, const fs::path& source, const fs::path& mountPoint,
-                       Link link)
+ShareMount::ShareMount(const fs::path& simulator, const fs::path& source,
+                       const fs::path& mountPoint, Link link)
     : MountPoint(mountPoint) {
   fs::create_directories(mountPoint);
   const std::string roundTrip = std::to_string(link.RoundTrip.count());

@@ -237,8 +237,12 @@ void CheckCommand(const CheckOptions& options, std::ostream& out) {
   const CheckedProgram program = installed.IsTavra7 ? Tavra7Program(installed.ExecutablePath)
                                                     : LauncherProgram(installed.ExecutablePath);
   DryRunHost host;
-  CheckReport report{program, ExamineDatabases(program),
-                     KeySettingWarnings(installed.Folder, installed.Name), host, false, ""};
+  CheckReport report{program,
+                     ExamineDatabases(program),
+                     KeySettingWarnings(installed.Folder, installed.Name),
+                     host,
+                     false,
+                     ""};
   try {
     report.Picked = program.Run(host);
   } catch (const platform::PlatformError& error) {

@@ -1,6 +1,5 @@
 #include "DatabaseAccess.h"
 
-
 #include "CommandError.h"
 #include "Dbclass.h"
 #include "FailureText.h"

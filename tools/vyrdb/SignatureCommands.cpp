@@ -107,7 +107,8 @@ std::string RecordProblem(TDbClass& database, const DatabaseName& name,
   if (stored.Outcome == RecordRead::TooLarge) {
     return record + " is larger than " + std::to_string(kLargestSignatureRecord) + " bytes";
   }
-  if (stored.Outcome != RecordRead::Read) return Shown(name) + " holds no readable signature record";
+  if (stored.Outcome != RecordRead::Read)
+    return Shown(name) + " holds no readable signature record";
   switch (read.State) {
     case RecordState::Damaged:
       return record + " is damaged";

@@ -304,7 +304,8 @@ TEST_F(SignatureCommandsTest, VerifyReportsEveryDeparture) {
   const nlohmann::json json = nlohmann::json::parse(Verify(PublicKey, true).first);
   EXPECT_EQ(Failure, ExitCode::Finding);
   EXPECT_EQ(json["database"], Db());
-  EXPECT_EQ(json["record"], (nlohmann::json{{"database", "RU_VYR"}, {"group", 1}, {"sequence", 1}}));
+  EXPECT_EQ(json["record"],
+            (nlohmann::json{{"database", "RU_VYR"}, {"group", 1}, {"sequence", 1}}));
   EXPECT_TRUE(json["problem"].is_null());
   EXPECT_EQ(json["files"], nlohmann::json::parse(R"([{"name": "a.dll", "state": "changed"},
                                                      {"name": "b.dll", "state": "not signed"},

@@ -59,6 +59,7 @@ class LauncherStartLogTest : public ::testing::Test {
     return folder.string() + static_cast<char>(platform::kPathSeparator);
   }
   std::string HomeFile(const std::string& name) const { return Folder(Home) + name; }
+  std::string Db(const std::string& name) const { return Folder(Program / "Db" / name); }
   std::string Launcher() const { return Folder(Program) + platform::ToUtf8(RoleFileName(u"Vyr6")); }
   fs::path LogPath() const { return Home / "Vyr.log"; }
 
@@ -112,15 +113,18 @@ void ExpectStepsInOrder(const std::vector<std::string>& steps,
   std::size_t at = 0;
   for (const std::string& wanted : expected) {
     while (at < steps.size() && !steps[at].starts_with(wanted)) ++at;
-    EXPECT_LT(at, steps.size()) << "no step, in order, beginning: " << wanted;
-    if (at == steps.size()) return;
+    if (at == steps.size()) {
+      std::string all;
+      for (const std::string& step : steps) all += "\n  " + step;
+      ADD_FAILURE() << "no step, in order, beginning: " << wanted << "\nthe steps:" << all;
+      return;
+    }
     ++at;
   }
 }
 
 TEST_F(LauncherStartLogTest, AStartTellsEachStepAndTheNextOneWhatItKept) {
   ASSERT_EQ(StartOnce({u"a", u"b c"}), "");
-  const std::string db = Folder(Program / "Db");
   ExpectStepsInOrder(
       Steps(),
       {"start as " + Launcher() + ", parameters \"a b c\"",
@@ -129,10 +133,10 @@ TEST_F(LauncherStartLogTest, AStartTellsEachStepAndTheNextOneWhatItKept) {
        "wrote TempPath=" + Folder(Temp) + " into [Lumx] of " + HomeFile("Lumb.prog.ini"),
        "database list " + (Program / "Vyr6.db.ini").string() + ": KZ_VYR, GONE, RU_VYR",
        "wrote " + HomeFile("Lumb.db.ini") + ": the database list",
-       "database KZ_VYR (" + db + "KZ_VYR/): opens, group 2; passed over",
-       "warning: database GONE (" + db + "GONE/) does not open: " + db +
-           "GONE/GONE.dbo: No such file or directory; passed over",
-       "database RU_VYR (" + db + "RU_VYR/): opens, group 1",
+       "database KZ_VYR (" + Db("KZ_VYR") + "): opens, group 2; passed over",
+       "warning: database GONE (" + Db("GONE") + ") does not open: " + Db("GONE") +
+           "GONE.dbo: No such file or directory; passed over",
+       "database RU_VYR (" + Db("RU_VYR") + "): opens, group 1",
        "wrote " + HomeFile("Lumb.Lumx.exe") + ": not extracted before",
        "warning: did not copy " + HomeFile("Lumb.LoaderX.exe") +
            ": not stored in the database, or its read failed",

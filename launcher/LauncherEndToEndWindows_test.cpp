@@ -68,9 +68,9 @@ void InstallDemoChild(const fs::path& program) {
   InstallChild(program, ReadText(VYR_DEMO_CHILD));
 }
 
-// Presses OK of the first message box ("#32770") found; true when there was one.
-bool PressMessageBox() {
-  const HWND box = FindWindowW(L"#32770", nullptr);
+// Presses OK of the run's message box ("#32770"); true when there was one.
+bool PressMessageBox(const ProgramRun& run) {
+  const auto box = static_cast<HWND>(run.TopWindow(L"#32770"));
   if (box == nullptr) return false;
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   return true;
@@ -140,7 +140,7 @@ void ExpectErrorBoxUntilPressed(ProgramRun& run, const fs::path& errors,
                                 const std::string& expected) {
   EXPECT_TRUE(PollUntil([&] { return ReadText(errors).find(expected) != std::string::npos; }))
       << ReadText(errors);
-  EXPECT_TRUE(PollUntil([] { return PressMessageBox(); })) << "no message box to press";
+  EXPECT_TRUE(PollUntil([&] { return PressMessageBox(run); })) << "no message box to press";
   const std::optional<int> status = run.WaitForExit();
   ASSERT_TRUE(status.has_value()) << "the launcher did not end once its box was pressed";
   EXPECT_EQ(*status, 0);

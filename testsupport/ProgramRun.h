@@ -60,7 +60,12 @@ class ProgramRun {
   // Once the program has ended by itself, polled up to kPollLimit: the wait
   // status on Linux, the exit code on Windows.
   std::optional<int> WaitForExit();
-#ifndef _WIN32
+#ifdef _WIN32
+  // A top-level window of this program (a HWND) of the window class, and of
+  // the title when one is given; null when it shows none. Other programs'
+  // windows, a test run beside this one included, are never taken.
+  void* TopWindow(const wchar_t* windowClass, const wchar_t* title = nullptr) const;
+#else
   // Sends the signal to the program while it runs.
   void Signal(int signal);
 #endif

@@ -1,6 +1,8 @@
 // ProgramRun on Windows: CreateProcessW with a command line quoted by the
 // rules the child's runtime splits it with, a whole environment block, the
 // null device as standard input and output, and a file as standard error.
+#include <string_view>
+
 #include "ProgramRun.h"
 #include "Text.h"
 #include "WindowsApi.h"
@@ -38,6 +40,32 @@ HANDLE OpenInheritable(const std::wstring& path, DWORD access, DWORD disposition
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      &inheritable, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// A top-level window of a process of a class, and of a title when one is given.
+struct WindowSearch {
+  DWORD ProcessId;
+  const wchar_t* WindowClass;
+  const wchar_t* Title;
+  HWND Found = nullptr;
+};
+
+// EnumWindows's callback: stops at the window sought.
+BOOL CALLBACK TakeWindowIfSought(HWND window, LPARAM parameter) {
+  auto& search = *reinterpret_cast<WindowSearch*>(parameter);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t text[256] = {};
+  if (owner != search.ProcessId || GetClassNameW(window, text, 256) == 0 ||
+      std::wstring_view(text) != search.WindowClass) {
+    return TRUE;
+  }
+  if (search.Title != nullptr) {
+    GetWindowTextW(window, text, 256);
+    if (std::wstring_view(text) != search.Title) return TRUE;
+  }
+  search.Found = window;
+  return FALSE;
 }
 
 }  // namespace
@@ -96,6 +124,13 @@ ProgramRun::~ProgramRun() {
     WaitForSingleObject(Process, INFINITE);
   }
   CloseHandle(Process);
+}
+
+void* ProgramRun::TopWindow(const wchar_t* windowClass, const wchar_t* title) const {
+  if (Process == nullptr) return nullptr;
+  WindowSearch search{GetProcessId(Process), windowClass, title};
+  EnumWindows(&TakeWindowIfSought, reinterpret_cast<LPARAM>(&search));
+  return search.Found;
 }
 
 std::optional<int> ProgramRun::WaitForExit() {

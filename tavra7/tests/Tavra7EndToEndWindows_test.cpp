@@ -73,12 +73,12 @@ TEST_F(Tavra7EndToEndWindows, AnHourThatIsNotANumberIsShownUntilPressed) {
   })) << ReadText(StandardError());
   EXPECT_FALSE(fs::exists(Home() / "Lumb.prog.ini")) << "nothing has started by itself";
   // The stop-icon box of the exception display: press its OK.
-  EXPECT_TRUE(PollUntil([] {
-    const HWND box = FindWindowW(L"#32770", L"Tavra7");
+  EXPECT_TRUE(PollUntil([&] {
+    const auto box = static_cast<HWND>(run.TopWindow(L"#32770", L"Tavra7"));
     return box != nullptr && PostMessageW(box, WM_COMMAND, IDOK, 0) != 0;
   }));
   // The window stays for the user; Escape ends it.
-  const HWND window = FindWindowW(L"TTavra7MainF", nullptr);
+  const auto window = static_cast<HWND>(run.TopWindow(L"TTavra7MainF"));
   ASSERT_NE(window, nullptr);
   PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
   const std::optional<int> status = run.WaitForExit();

@@ -6,7 +6,9 @@
 // elsewhere is read alone and may start a run (the records of a stored file
 // lie in one run, their Btree leaves in another). An extent read stays until
 // a byte budget pushes the least recently used out, never before it was used,
-// so a page asked for again is not fetched again.
+// so a page asked for again is not fetched again. Ahead of the page asked
+// for, reads are whole (kLargestRead): topping the distance ahead up page by
+// page would cost a round trip per page.
 #include <db.h>
 #include <linux/magic.h>
 #include <sys/vfs.h>
@@ -33,6 +35,10 @@ constexpr std::uint64_t kLargestRead = 1 << 20;  // one read, the most a share c
 constexpr std::uint64_t kMostAhead = 16 << 20;
 constexpr std::uint64_t kKept = 8 << 20;  // read and used, kept for pages asked again
 constexpr std::size_t kRuns = 4;          // runs of pages followed at once
+// Reads in flight at once: a share client splits a large read into requests
+// that it sends one after the other, so one reader alone waits out a round
+// trip per request while the link idles.
+constexpr std::size_t kReaders = 2;
 
 }  // namespace
 
@@ -59,7 +65,7 @@ struct FileReadAhead::State {
   std::array<Run, kRuns> Runs;
   std::uint64_t Uses = 0;
   std::uint64_t ReadyBytes = 0;  // of the extents read
-  std::thread Reader;
+  std::array<std::thread, kReaders> Readers;
 
   explicit State(int fd) : Fd(fd) {}
 
@@ -82,17 +88,22 @@ struct FileReadAhead::State {
         continue;
       }
       const auto next = Extents.upper_bound(offset);
-      std::uint64_t length = std::min(until - offset, kLargestRead);
-      if (next != Extents.end()) length = std::min(length, next->first - offset);
+      const std::uint64_t gap = next == Extents.end() ? ~std::uint64_t{0} : next->first - offset;
+      // Past the page asked for, a read shorter than a whole one waits until
+      // the run has gone far enough for a whole one.
+      if (offset > from && until - offset < kLargestRead && gap > until - offset) break;
+      const std::uint64_t length = std::min({until - offset, kLargestRead, gap});
       Extents[offset].Length = length;
       Queue.push_back(offset);
       offset += length;
     }
-    if (!Reader.joinable()) Reader = std::thread([this] { ReadQueued(); });
+    for (std::thread& reader : Readers) {
+      if (!reader.joinable()) reader = std::thread([this] { ReadQueued(); });
+    }
     Changed.notify_all();
   }
 
-  // The reading thread: each extent asked for, in order.
+  // A reading thread: the next extent asked for, each in turn.
   void ReadQueued() {
     std::unique_lock<std::mutex> guard(Lock);
     for (;;) {
@@ -291,5 +302,7 @@ FileReadAhead::~FileReadAhead() {
     Shared->Stopping = true;
   }
   Shared->Changed.notify_all();
-  if (Shared->Reader.joinable()) Shared->Reader.join();
+  for (std::thread& reader : Shared->Readers) {
+    if (reader.joinable()) reader.join();
+  }
 }

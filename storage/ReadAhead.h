@@ -1,13 +1,13 @@
 // Reads of a database file issued ahead of its handle's page reads, for files
 // that lie on a file server: the pages the handle asks for one by one (32 KB
-// each, every one a round trip) are served from large reads made on a thread
-// of their own while the caller decodes, and no page is fetched twice while
-// the handle is open. On Linux the library's reads of the file go through
-// this; on Windows the library reads the file itself and the system's own
-// read-ahead serves it (nothing here).
+// each, every one a round trip) are served from large reads made on threads
+// of their own, two at once, while the caller decodes, and no page is
+// fetched twice while the handle is open. On Linux the library's reads of the
+// file go through this; on Windows the library reads the file itself and the
+// system's own read-ahead serves it (nothing here).
 //
-// The object belongs to the handle's thread; its reading thread touches only
-// the blocks it reads.
+// The object belongs to the handle's thread; its reading threads touch only
+// the blocks they read.
 #pragma once
 
 #include <memory>

@@ -116,7 +116,12 @@ build_programs() {
 run_tests() {
   wine explorer.exe </dev/null >/dev/null 2>&1 &
   sleep 5
-  ctest --test-dir "$width_build" --output-on-failure -j 2
+  # A test program of the 32-bit build now and then crashes in Wine's process
+  # teardown after its tests passed (a few times in a run of all of them on a
+  # new prefix, never on 64-bit); a second try tells that from a failing test.
+  local retry=()
+  [ "$wine_arch" = win32 ] && retry=(--repeat until-pass:2)
+  ctest --test-dir "$width_build" --output-on-failure -j 2 "${retry[@]}"
   if [ -n "$(ls -A "$wine_home")" ]; then
     say "tests wrote into the fallback home folder instead of their own: $(ls -A "$wine_home")"
     exit 1

@@ -36,16 +36,6 @@ const char* SeverityMark(platform::LogSeverity severity) {
   return "";
 }
 
-// One line whatever the text holds: control characters (a line feed in a
-// stored name or a message) become "?".
-std::string OneLine(std::u16string_view text) {
-  std::string line = platform::ToUtf8(text);
-  for (char& unit : line) {
-    if (static_cast<unsigned char>(unit) < 0x20 || unit == 0x7F) unit = '?';
-  }
-  return line;
-}
-
 // "[<id>]". Built by appending: GCC 12 flags "[" + a temporary string with a
 // false -Wrestrict.
 std::string ProcessText() {
@@ -64,7 +54,7 @@ std::string MillisecondsText(double milliseconds) {
 }
 
 StartLog::StartLog(std::u16string_view program, std::u16string_view homeDir)
-    : Program(OneLine(program) + " " + kVyrVersion),
+    : Program(platform::Printable(program) + " " + kVyrVersion),
       Path(std::u16string(homeDir) + std::u16string(kStartLogFileName)),
       Process(ProcessText()),
       Began(std::chrono::steady_clock::now()) {}
@@ -76,7 +66,7 @@ double StartLog::Elapsed() const {
 
 void StartLog::Write(platform::LogSeverity severity, std::u16string_view step) {
   const std::string text = Program + " +" + MillisecondsText(Elapsed()) +
-                           " ms: " + SeverityMark(severity) + OneLine(step);
+                           " ms: " + SeverityMark(severity) + platform::Printable(step);
   System.Write(severity, text);
   Waiting += LocalTimeText(std::chrono::system_clock::now()) + " " + Process + " " + text + "\n";
   // The home folder may be made by a step still to come.

@@ -111,6 +111,14 @@ std::string ToUtf8(std::u16string_view text) {
   return out;
 }
 
+std::string Printable(std::u16string_view text) {
+  std::u16string shown(text);
+  for (char16_t& unit : shown) {
+    if (unit < 0x20 || unit == 0x7F) unit = u'?';
+  }
+  return ToUtf8(shown);
+}
+
 std::u16string FromUtf8(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());

@@ -29,6 +29,9 @@ bool IsWellFormedUtf16(std::u16string_view text);
 std::string ToUtf8(std::u16string_view text);
 // Invalid UTF-8 becomes U+FFFD.
 std::u16string FromUtf8(std::string_view text);
+// The text as UTF-8 on one line, fit for a terminal or a log: control
+// characters (a line feed in a name another writer stored) become "?".
+std::string Printable(std::u16string_view text);
 
 std::filesystem::path ToPath(std::u16string_view path);
 std::u16string FromPath(const std::filesystem::path& path);

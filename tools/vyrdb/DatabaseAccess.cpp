@@ -18,11 +18,3 @@ std::unique_ptr<TDbClass> OpenDatabase(const DatabaseName& database, bool writab
 std::string StorageFailure(std::u16string_view errorText) {
   return Printable(FailureText(errorText));
 }
-
-std::string Printable(std::u16string_view text) {
-  std::u16string shown(text);
-  for (char16_t& unit : shown) {
-    if (unit < 0x20 || unit == 0x7F) unit = u'?';
-  }
-  return platform::ToUtf8(shown);
-}

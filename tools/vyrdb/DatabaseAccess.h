@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "DatabaseName.h"
+#include "Text.h"
 
 class TDbClass;
 
@@ -21,6 +22,5 @@ std::unique_ptr<TDbClass> OpenDatabase(const DatabaseName& database, bool writab
 // another form is given whole on one line.
 std::string StorageFailure(std::u16string_view errorText);
 
-// A name read from a database as UTF-8 fit for a terminal: control characters
-// (which other writers may have stored) become "?".
-std::string Printable(std::u16string_view text);
+// Names read from a database are shown as platform::Printable gives them.
+using platform::Printable;

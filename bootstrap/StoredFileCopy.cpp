@@ -76,10 +76,11 @@ bool MatchesSigned(const SignedFile* signedFile, bool whole, std::size_t size,
 // than the signed one.
 std::unique_ptr<StoredFileDecoding> ReadRecordsOf(const CopySource& source,
                                                   std::u16string_view name,
-                                                  const SignedFile* signedFile) {
+                                                  const SignedFile* signedFile,
+                                                  DecodingStart start) {
   return std::make_unique<StoredFileDecoding>(
       source.Database, name, signedFile != nullptr,
-      signedFile ? std::optional(ChunksOfFile(signedFile->Size)) : std::nullopt);
+      signedFile ? std::optional(ChunksOfFile(signedFile->Size)) : std::nullopt, start);
 }
 
 // The hash of the file in the home folder at the size the manifest recorded
@@ -124,6 +125,11 @@ struct StampedView {
   std::u16string_view SourceWhy;
 
   bool KeptWithoutReading() const { return Entry && Exists && HomeByStamp && SourceWithoutRead; }
+  // A file written whatever its records hold is decoded while they are read;
+  // one that may be kept after its records are compared is not decoded yet.
+  DecodingStart WhenToDecode() const {
+    return Entry && Exists ? DecodingStart::WhenAsked : DecodingStart::WhileReading;
+  }
 };
 
 StampedView LookAt(BootstrapHost& host, const CopySource& source, const SignedFile* signedFile,
@@ -159,12 +165,12 @@ StampedView LookAt(BootstrapHost& host, const CopySource& source, const SignedFi
 // The records of name, from the look-ahead when it holds them.
 std::unique_ptr<StoredFileDecoding> TakeOrRead(const CopySource& source, std::u16string_view name,
                                                const SignedFile* signedFile,
-                                               CopyLookAhead* lookAhead) {
+                                               CopyLookAhead* lookAhead, DecodingStart start) {
   if (lookAhead && lookAhead->Pending) {
     std::unique_ptr<StoredFileDecoding> pending = std::move(lookAhead->Pending);
     if (pending->Name() == name) return pending;
   }
-  return ReadRecordsOf(source, name, signedFile);
+  return ReadRecordsOf(source, name, signedFile, start);
 }
 
 // Reads the next file's records and starts decoding them, unless the file is
@@ -181,7 +187,8 @@ void DecodeNextAhead(BootstrapHost& host, const CopySource& source, std::u16stri
   const std::u16string target = std::u16string(homeDir) + std::u16string(name);
   const StampedView view = LookAt(host, source, signedFile, name, target, manifest);
   if (view.KeptWithoutReading()) return;
-  std::unique_ptr<StoredFileDecoding> next = ReadRecordsOf(source, name, signedFile);
+  std::unique_ptr<StoredFileDecoding> next =
+      ReadRecordsOf(source, name, signedFile, view.WhenToDecode());
   if (!view.Entry || view.Entry->Records != next->RecordsHash()) next->StartAhead();
   lookAhead->Pending = std::move(next);
 }
@@ -256,7 +263,9 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, const CopySource& source,
   HomeFileHash homeHash(
       view.Exists && !view.HomeByStamp ? std::optional(view.Entry->Size) : std::nullopt, target);
   std::unique_ptr<StoredFileDecoding> file;
-  if (!view.SourceWithoutRead) file = TakeOrRead(source, name, signedFile, lookAhead);
+  if (!view.SourceWithoutRead) {
+    file = TakeOrRead(source, name, signedFile, lookAhead, view.WhenToDecode());
+  }
   // Taken before the file may be deleted: until then this process holds it open.
   const std::optional<ContentHash> found = homeHash.Get();
   const bool homeHolds = view.Exists && (view.HomeByStamp || found == view.Entry->Content);
@@ -282,7 +291,7 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, const CopySource& source,
                                   : signedFile   ? u"signed hash changed"
                                                  : u"stored file changed";
   manifest.Forget(name);
-  if (!file) file = TakeOrRead(source, name, signedFile, lookAhead);
+  if (!file) file = TakeOrRead(source, name, signedFile, lookAhead, DecodingStart::WhileReading);
   const CopyOutcome outcome = ReplaceTarget(
       host, source, target, file->Bytes(), [&] { return file->Finish(source.Database); },
       [&] {

@@ -1,7 +1,6 @@
 #include "StoredFileDecoding.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include "Dbclass.h"
 
@@ -10,35 +9,32 @@ std::size_t ChunksOfFile(std::uint64_t size) {
 }
 
 StoredFileDecoding::StoredFileDecoding(TDbClass& database, std::u16string_view name,
-                                       bool withDigest, std::optional<std::size_t> mostChunks)
+                                       bool withDigest, std::optional<std::size_t> mostChunks,
+                                       DecodingStart start)
     : FileName(name), WithDigest(withDigest) {
-  database.ReadRecords(name, 0, Records, mostChunks);
+  if (start == DecodingStart::WhileReading) StartAhead();
+  database.ReadRecords(name, 0, Records, mostChunks, Decoder.get());
   Hash = HashRecords(Records.Chunks);
 }
 
 StoredFileDecoding::~StoredFileDecoding() {
-  if (Ahead.valid()) Ahead.wait();
-}
-
-StoredDecoding StoredFileDecoding::Decode() {
-  if (!WithDigest) return DecodeRecords(Records, Stream);
-  DigestState digest;
-  const StoredDecoding decoding = DecodeRecords(
-      Records, Stream, [&digest](std::span<const std::uint8_t> bytes) { digest.Update(bytes); });
-  StreamDigest = digest.Final();
-  return decoding;
+  Decoder.reset();  // waits for the workers
 }
 
 void StoredFileDecoding::StartAhead() {
-  try {
-    Ahead = std::async(std::launch::async, [this] { return Decode(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: Finish decodes on the calling thread.
+  if (Decoder) return;
+  DecodedBytes digest;
+  if (WithDigest) {
+    digest = [this](std::span<const std::uint8_t> bytes) { StreamDigesting.Update(bytes); };
   }
+  Decoder = std::make_unique<ParallelChunkDecoder>(Stream, std::move(digest));
+  for (const std::vector<std::uint8_t>& record : Records.Chunks) Decoder->Add(record);
 }
 
 std::int32_t StoredFileDecoding::Finish(TDbClass& database) {
-  Decoded = Ahead.valid() ? Ahead.get() : Decode();
+  StartAhead();
+  Decoded = Decoder->Finish();
+  if (WithDigest) StreamDigest = StreamDigesting.Final();
   return database.TakeDecodedFile(Records, Decoded);
 }
 

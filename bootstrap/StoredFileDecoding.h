@@ -1,13 +1,14 @@
 // One stored file on its way out of the database: its compressed records, read
-// on the bootstrap's thread, and their decoding, which may be started ahead on
-// a thread of its own so that it runs while the bootstrap saves the file
-// before it. Under the publisher check the digest of the decoded bytes is
-// taken as they decode, beside the decoding of the bytes after them. Owns the
-// records, the decoded bytes and their digest; the decoding thread touches
-// nothing else, and is waited for before any is used or freed.
+// on the bootstrap's thread, and their decoding on worker threads, which may
+// run while the records are read (for a file that is going to be written) or
+// be started ahead, so that it runs while the bootstrap saves the file before
+// it. Under the publisher check the digest of the decoded bytes is taken as
+// they decode, beside the decoding of the bytes after them. Owns the records,
+// the decoded bytes and their digest; the decoding threads touch nothing
+// else, and are waited for before any is used or freed.
 #pragma once
 
-#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ class TDbClass;
 // The most records a stored file of that many bytes takes (one, empty, for 0).
 std::size_t ChunksOfFile(std::uint64_t size);
 
+// When the decoding starts: while the records are read, or when StartAhead or
+// Finish asks for it (for a file that may be kept after its records are
+// compared, and then never decoded).
+enum class DecodingStart { WhileReading, WhenAsked };
+
 class StoredFileDecoding {
  public:
   // Reads the records of the stored file `name` (number 0) of the database;
@@ -29,7 +35,8 @@ class StoredFileDecoding {
   // mostChunks, a bounded read (TDbClass::ReadRecords): at most that many
   // records are read and decoded.
   StoredFileDecoding(TDbClass& database, std::u16string_view name, bool withDigest,
-                     std::optional<std::size_t> mostChunks = std::nullopt);
+                     std::optional<std::size_t> mostChunks = std::nullopt,
+                     DecodingStart start = DecodingStart::WhenAsked);
   ~StoredFileDecoding();
   StoredFileDecoding(const StoredFileDecoding&) = delete;
   StoredFileDecoding& operator=(const StoredFileDecoding&) = delete;
@@ -39,10 +46,10 @@ class StoredFileDecoding {
   // A bounded read: records follow the most it read.
   bool MoreRecordsFollow() const { return Records.MoreFollow; }
 
-  // Starts decoding the records on a thread of its own; when no thread can be
-  // had, Finish decodes them instead.
+  // Starts decoding the records on worker threads, unless it started; when
+  // no thread can be had, Finish decodes them instead.
   void StartAhead();
-  // Decodes the records (or waits for the decoding started ahead) into
+  // Decodes the records (or waits for the decoding started before) into
   // Bytes(), and gives the database the status and error text that reading
   // the file there would have left. Returns that status.
   std::int32_t Finish(TDbClass& database);
@@ -56,14 +63,14 @@ class StoredFileDecoding {
   const Digest& BytesDigest();
 
  private:
-  StoredDecoding Decode();
-
   std::u16string FileName;
   bool WithDigest;
   StoredRecords Records;
   ContentHash Hash;
   platform::MemoryStream Stream;
+  DigestState StreamDigesting;  // with the digest, as the bytes decode
   std::optional<Digest> StreamDigest;
   StoredDecoding Decoded;
-  std::future<StoredDecoding> Ahead;
+  // Last: it uses the records, the stream and the digesting until it ends.
+  std::unique_ptr<ParallelChunkDecoder> Decoder;
 };

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -15,12 +14,6 @@ class MemoryStream {
  public:
   // Writes at the position, growing the buffer as needed; moves the position.
   void Write(const void* data, std::size_t size);
-  // Writes what fill puts into a span of maxSize bytes at the position, for a
-  // writer that fills the bytes in place (from several threads, say); fill
-  // returns how many bytes from the span's start it wrote. The stream then
-  // ends as Write of those bytes would leave it.
-  void WriteInPlace(std::size_t maxSize,
-                    const std::function<std::size_t(std::span<std::uint8_t>)>& fill);
   void SetPosition(std::size_t position) { Position = position; }
   std::size_t GetPosition() const { return Position; }
   std::size_t Size() const { return Bytes.size(); }

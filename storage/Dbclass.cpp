@@ -71,9 +71,10 @@ std::int32_t TDbClass::ReadFile(platform::MemoryStream& stream, std::u16string_v
 }
 
 std::int32_t TDbClass::ReadRecords(std::u16string_view name, std::int32_t number,
-                                   StoredRecords& records, std::optional<std::size_t> mostChunks) {
+                                   StoredRecords& records, std::optional<std::size_t> mostChunks,
+                                   ParallelChunkDecoder* decodeAsRead) {
   if (!IsOpen) return 0;
-  return DocFile->ReadStoredRecords(name, number, records, mostChunks);
+  return DocFile->ReadStoredRecords(name, number, records, mostChunks, decodeAsRead);
 }
 
 std::int32_t TDbClass::ReadFile(platform::MemoryStream& stream, const StoredRecords& records) {

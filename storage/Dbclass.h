@@ -56,9 +56,11 @@ class TDbClass {
   // before it decodes them: ReadStoredRecords of the document file, then its
   // DecodeStoredRecords, whose status this set takes. On a set that is not
   // open both give 0 and leave records and stream untouched.
-  // mostChunks: a bounded read (see TDocFile::ReadStoredRecords).
+  // mostChunks: a bounded read, decodeAsRead: records decoded as they are read
+  // (see TDocFile::ReadStoredRecords).
   std::int32_t ReadRecords(std::u16string_view name, std::int32_t number, StoredRecords& records,
-                           std::optional<std::size_t> mostChunks = std::nullopt);
+                           std::optional<std::size_t> mostChunks = std::nullopt,
+                           ParallelChunkDecoder* decodeAsRead = nullptr);
   std::int32_t ReadFile(platform::MemoryStream& stream, const StoredRecords& records);
   // The status half of that ReadFile, for records that DecodeRecords decoded
   // elsewhere: the status and error text this set takes. Returns the status.

@@ -4,7 +4,6 @@
 
 #include "Addf.h"
 #include "MemoryStream.h"
-#include "ParallelChunkDecoder.h"
 
 TDocFile::TDocFile(std::optional<std::u16string> fileName, std::uint32_t openFlags)
     : TBdbClass(std::move(fileName), openFlags) {
@@ -118,13 +117,15 @@ std::int32_t TDocFile::ReadStoredFile(platform::MemoryStream& stream, std::u16st
     });
   }
   StoredRecords records;
-  ReadStoredRecords(name, id, records);
-  return DecodeStoredRecords(records, stream);
+  ParallelChunkDecoder decoder(stream);
+  ReadStoredRecords(name, id, records, std::nullopt, &decoder);
+  return TakeStoredDecoding(records, decoder.Finish());
 }
 
 std::int32_t TDocFile::ReadStoredRecords(std::u16string_view name, std::int32_t id,
                                          StoredRecords& records,
-                                         std::optional<std::size_t> mostChunks) {
+                                         std::optional<std::size_t> mostChunks,
+                                         ParallelChunkDecoder* decodeAsRead) {
   records.Chunks.clear();
   records.MoreFollow = false;
   records.Before = SaveOutcome();
@@ -144,6 +145,8 @@ std::int32_t TDocFile::ReadStoredRecords(std::u16string_view name, std::int32_t 
       }
       if (status != 0) break;
       records.Chunks.push_back(std::move(record));
+      // The record's bytes stay where they are as the list grows.
+      if (decodeAsRead) decodeAsRead->Add(records.Chunks.back());
       ++Key->Chunk;
     }
   }
@@ -154,39 +157,9 @@ std::int32_t TDocFile::ReadStoredRecords(std::u16string_view name, std::int32_t 
 
 StoredDecoding DecodeRecords(const StoredRecords& records, platform::MemoryStream& stream,
                              const DecodedBytes& onDecoded) {
-  stream.SetPosition(0);
-  // The chunk-by-chunk reading stops after the first short chunk and at the
-  // first chunk that fails; what was read ahead beyond that does not count.
-  // Decoding a batch at a time keeps memory near what the file turns out to
-  // hold when it ends early.
-  const std::span<const std::vector<std::uint8_t>> all(records.Chunks);
-  StoredDecoding decoding;
-  for (std::size_t first = 0;
-       first < all.size() && decoding.Failure == 0 && !decoding.ShortChunk;) {
-    const auto batch = all.subspan(first, std::min(DecodingBatchSize(), all.size() - first));
-    first += batch.size();
-    stream.WriteInPlace(batch.size() * kChunkSize, [&](std::span<std::uint8_t> place) {
-      // onDecoded hears of the chunks that the loop below keeps.
-      InOrderChunks inOrder;
-      if (onDecoded) {
-        inOrder = [&](std::size_t chunk, const ChunkDecodeResult& result) {
-          if (result.Status != 0) return false;
-          onDecoded(place.subspan(chunk * kChunkSize, result.Size));
-          return result.Size == kChunkSize;
-        };
-      }
-      std::size_t kept = 0;
-      for (const ChunkDecodeResult& result : DecodeChunksInParallel(batch, place, inOrder)) {
-        decoding.Failure = result.Status;
-        if (decoding.Failure != 0) break;
-        kept += result.Size;
-        decoding.ShortChunk = result.Size < kChunkSize;
-        if (decoding.ShortChunk) break;
-      }
-      return kept;
-    });
-  }
-  return decoding;
+  ParallelChunkDecoder decoder(stream, onDecoded);
+  for (const std::vector<std::uint8_t>& record : records.Chunks) decoder.Add(record);
+  return decoder.Finish();
 }
 
 std::int32_t TDocFile::DecodeStoredRecords(const StoredRecords& records,

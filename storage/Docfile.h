@@ -16,6 +16,7 @@
 
 #include "Bdbclass.h"
 #include "DescriptorRecord.h"
+#include "ParallelChunkDecoder.h"
 #include "RecordKey.h"
 
 namespace platform {
@@ -29,8 +30,8 @@ struct StoredFileInfo {
   std::uint32_t Chunks = 0;  // records read for it
 };
 
-// How ReadStoredFile decodes the chunks: Parallel reads the compressed records
-// first and decodes them on every core; Sequential reads and decodes one chunk
+// How ReadStoredFile decodes the chunks: Parallel decodes the compressed
+// records on every core while the rest are read; Sequential reads and decodes one chunk
 // after the other through the handle, with libbz2 alone, as the first design
 // did. Both give the same stream, status and error text; Sequential is kept for
 // comparison in tests and benchmarks.
@@ -51,20 +52,12 @@ struct StoredRecords {
   bool MoreFollow = false;
 };
 
-// How decoding a file's records ended, before the handle learns of it.
-struct StoredDecoding {
-  std::int32_t Failure = 0;  // bzip2 status of the first chunk that did not decode
-  bool ShortChunk = false;   // a chunk under 32000 bytes ended the file
-};
-
-// Told of decoded bytes piece after piece, in order, while the rest decode.
-using DecodedBytes = std::function<void(std::span<const std::uint8_t>)>;
-
 // Decodes records on every core into stream from position 0, stopping where
 // the chunk-by-chunk reading stops (see DecodeStoredRecords). onDecoded, if
 // given, is told of exactly the bytes the stream keeps, as they decode, on a
 // decoding thread (never on two at once). Touches no handle: safe on any
-// thread while the database is used elsewhere.
+// thread while the database is used elsewhere. (ParallelChunkDecoder does the
+// same for records while they are read.)
 StoredDecoding DecodeRecords(const StoredRecords& records, platform::MemoryStream& stream,
                              const DecodedBytes& onDecoded = {});
 
@@ -98,9 +91,11 @@ class TDocFile : public TBdbClass {
   // when stored in at most kLargestStoredChunk bytes (a larger one fails the
   // read with kStatusBufferSmall, unread); after the last, whether another
   // follows is looked at (MoreFollow) without keeping it. Memory: the records
-  // kept, and one more record's room.
+  // kept, and one more record's room. decodeAsRead, if given, is handed each
+  // record kept as soon as it is read (it stays in place in records).
   std::int32_t ReadStoredRecords(std::u16string_view name, std::int32_t id, StoredRecords& records,
-                                 std::optional<std::size_t> mostChunks = std::nullopt);
+                                 std::optional<std::size_t> mostChunks = std::nullopt,
+                                 ParallelChunkDecoder* decodeAsRead = nullptr);
   // The second half: decodes records on every core into stream from
   // position 0. The stream, the status and the error text end exactly as the
   // chunk-by-chunk reading leaves them: it stops after the first chunk shorter

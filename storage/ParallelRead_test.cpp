@@ -29,7 +29,7 @@ RecordKey Chunk(std::uint32_t chunk) {
 }
 
 // chunks full chunks of the same record, written fast enough to pass the
-// decoding batch; chunk `shortAt` holds 100 bytes, if given.
+// decoding window; chunk `shortAt` holds 100 bytes, if given.
 void StoreManyChunks(TDocFile& file, std::uint32_t chunks, std::optional<std::uint32_t> shortAt) {
   const Bytes full = PatternBytes(kChunkSize, 5);
   std::uint32_t compressedSize = kChunkSize * 2;
@@ -44,7 +44,7 @@ void StoreManyChunks(TDocFile& file, std::uint32_t chunks, std::optional<std::ui
   }
 }
 
-const auto kBatch = static_cast<std::uint32_t>(DecodingBatchSize());
+const auto kWindow = static_cast<std::uint32_t>(DecodingWindow());
 
 struct Case {
   const char* Name;
@@ -104,12 +104,12 @@ const Case kCases[] = {
        ASSERT_EQ(0, PutRawRecord(f, Chunk(7), Bytes{'x'}));
      },
      BZ_OUTBUFF_FULL},
-    {"more chunks than one decoding batch",
-     [](TDocFile& f) { StoreManyChunks(f, kBatch + 40, std::nullopt); }, 0},
-    {"short chunk in the second decoding batch",
-     [](TDocFile& f) { StoreManyChunks(f, kBatch + 40, kBatch + 3); }, 0},
-    {"short chunk at the end of the first decoding batch",
-     [](TDocFile& f) { StoreManyChunks(f, kBatch + 40, kBatch - 1); }, 0},
+    {"more chunks than the decoding window",
+     [](TDocFile& f) { StoreManyChunks(f, kWindow + 40, std::nullopt); }, 0},
+    {"short chunk beyond the decoding window",
+     [](TDocFile& f) { StoreManyChunks(f, kWindow + 40, kWindow + 3); }, 0},
+    {"short chunk at the end of the decoding window",
+     [](TDocFile& f) { StoreManyChunks(f, kWindow + 40, kWindow - 1); }, 0},
     {"damaged chunk after a missing one is never reached",
      [](TDocFile& f) {
        StoreBytes(f, 200000);

@@ -8,7 +8,12 @@
 // a byte budget pushes the least recently used out, never before it was used,
 // so a page asked for again is not fetched again. Ahead of the page asked
 // for, reads are whole (kLargestRead): topping the distance ahead up page by
-// page would cost a round trip per page.
+// page would cost a round trip per page. Once a run has grown to a bulk read,
+// the Btree pages below the internal pages read so far (the root, read when
+// the file opened, among them) are read ahead too, at the front of the queue:
+// the records of a stored file lie in key order, which visits every leaf of
+// the file within its first few megabytes, and a leaf lying among the records
+// read ahead would otherwise wait behind them.
 #include <db.h>
 #include <linux/magic.h>
 #include <sys/vfs.h>
@@ -20,6 +25,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +47,69 @@ constexpr std::size_t kRuns = 4;          // runs of pages followed at once
 // trip per request while the link idles.
 constexpr std::size_t kReaders = 2;
 
+// A Btree internal page as the library writes it (little-endian): a header
+// with the page's own number at 8, its entry count at 20 and its type at 25,
+// then the entries' offsets (16 bits each); an entry holds its child's page
+// number at 4.
+constexpr std::size_t kPageHeaderSize = 26;
+constexpr std::uint8_t kInternalPageType = 3;
+constexpr std::size_t kSmallestPage = 512;
+
+std::uint16_t LittleU16(const std::uint8_t* bytes) {
+  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+std::uint32_t LittleU32(const std::uint8_t* bytes) {
+  return static_cast<std::uint32_t>(LittleU16(bytes)) |
+         static_cast<std::uint32_t>(LittleU16(bytes + 2)) << 16;
+}
+
+// The page numbers of the children of page, when it is a whole Btree internal
+// page read at offset; none for any other read.
+std::vector<std::uint32_t> ChildPages(const std::uint8_t* page, std::size_t size,
+                                      std::uint64_t offset) {
+  const bool wholePage = size >= kSmallestPage && (size & (size - 1)) == 0 && offset % size == 0;
+  if (!wholePage || page[25] != kInternalPageType || LittleU32(page + 8) != offset / size) {
+    return {};
+  }
+  const std::size_t entries = LittleU16(page + 20);
+  if (kPageHeaderSize + 2 * entries > size) return {};
+  std::vector<std::uint32_t> children;
+  for (std::size_t entry = 0; entry < entries; ++entry) {
+    const std::size_t at = LittleU16(page + kPageHeaderSize + 2 * entry);
+    if (at >= kPageHeaderSize && at + 8 <= size) children.push_back(LittleU32(page + at + 4));
+  }
+  return children;
+}
+
+// Pages below the internal pages read, not yet read ahead.
+struct TreeNotes {
+  std::vector<std::uint64_t> Pages;  // offsets
+  std::uint64_t PageSize = 0;
+
+  void Add(const std::vector<std::uint32_t>& children, std::uint64_t pageSize) {
+    for (const std::uint32_t child : children) Pages.push_back(std::uint64_t{child} * pageSize);
+    if (!children.empty()) PageSize = pageSize;
+  }
+};
+
+// Reads land on page boundaries: a network file system's client splits a
+// read into requests by pages, and one into an unaligned buffer costs a
+// request (a round trip) more.
+template <class T>
+struct PageAligned {
+  using value_type = T;
+  static constexpr std::align_val_t kPage{4096};
+  PageAligned() = default;
+  template <class U>
+  PageAligned(const PageAligned<U>&) {}  // NOLINT(google-explicit-constructor): as allocators are
+  T* allocate(std::size_t count) {
+    return static_cast<T*>(::operator new(count * sizeof(T), kPage));
+  }
+  void deallocate(T* bytes, std::size_t) { ::operator delete(bytes, kPage); }
+  bool operator==(const PageAligned&) const = default;
+};
+using ReadBytes = std::vector<std::uint8_t, PageAligned<std::uint8_t>>;
+
 }  // namespace
 
 struct FileReadAhead::State {
@@ -47,7 +117,7 @@ struct FileReadAhead::State {
     std::uint64_t Length = 0;
     bool Ready = false;
     bool Failed = false;
-    std::vector<std::uint8_t> Bytes;  // shorter than Length at the end of the file
+    ReadBytes Bytes;  // shorter than Length at the end of the file
     std::uint64_t LastUse = 0;
   };
 
@@ -65,6 +135,8 @@ struct FileReadAhead::State {
   std::array<Run, kRuns> Runs;
   std::uint64_t Uses = 0;
   std::uint64_t ReadyBytes = 0;  // of the extents read
+  TreeNotes Tree;
+  bool Bulk = false;  // a run has grown to the most read ahead
   std::array<std::thread, kReaders> Readers;
 
   explicit State(int fd) : Fd(fd) {}
@@ -113,7 +185,7 @@ struct FileReadAhead::State {
       Queue.erase(Queue.begin());
       const std::uint64_t length = Extents.at(offset).Length;
       guard.unlock();
-      std::vector<std::uint8_t> bytes(length);
+      ReadBytes bytes(length);
       std::uint64_t got = 0;
       bool failed = false;
       while (got < length) {
@@ -134,7 +206,7 @@ struct FileReadAhead::State {
     }
   }
 
-  void Fill(Extent& extent, std::vector<std::uint8_t> bytes, bool failed) {
+  void Fill(Extent& extent, ReadBytes bytes, bool failed) {
     ReadyBytes += bytes.size();
     extent.Bytes = std::move(bytes);
     extent.Failed = failed;
@@ -196,6 +268,8 @@ struct FileReadAhead::State {
           continue;
         }
         held = ReadAlone(guard, at, size - done);
+      } else if (!held->second.Ready) {
+        ReadNext(held->first);
       }
       Changed.wait(guard, [&] { return held->second.Ready; });
       Extent& extent = held->second;
@@ -217,8 +291,61 @@ struct FileReadAhead::State {
       done += count;
     }
     if (continuesRun) ReadAheadFrom(run.End, run.NextRead);
+    if (done == size) Tree.Add(ChildPages(buffer, size, offset), size);
+    Bulk = Bulk || (continuesRun && run.NextRead == kMostAhead);
+    if (Bulk) ReadTreePagesAhead();
     KeepWithinBudget();
     return static_cast<ssize_t>(done);
+  }
+
+  // Moves the extent at offset, when it is still waiting for a reader, to
+  // the front of the queue: the handle waits for it, and it may lie far
+  // ahead of the run (a Btree page among the records read ahead).
+  void ReadNext(std::uint64_t offset) {
+    const auto queued = std::find(Queue.begin(), Queue.end(), offset);
+    if (queued != Queue.end()) std::rotate(Queue.begin(), queued, queued + 1);
+  }
+
+  // Queues the tree pages noted, in the order their parents list them (the
+  // order of their keys), adjacent ones together, before the reads queued
+  // already; one inside an extent still queued takes that extent along (the
+  // run would read it soon anyway).
+  void ReadTreePagesAhead() {
+    const std::vector<std::uint64_t>& pages = Tree.Pages;
+    std::vector<std::uint64_t> first;
+    for (auto page = pages.begin(); page != pages.end(); ++page) {
+      auto last = page;
+      while (std::next(last) != pages.end() && *std::next(last) == *last + Tree.PageSize &&
+             *std::next(last) + Tree.PageSize - *page <= kLargestRead) {
+        ++last;
+      }
+      const std::optional<std::uint64_t> extent =
+          TakeOutOfQueue(*page, *last + Tree.PageSize - *page);
+      if (extent) first.push_back(*extent);
+      page = last;
+    }
+    Tree.Pages.clear();
+    if (first.empty()) return;
+    Queue.insert(Queue.begin(), first.begin(), first.end());
+    Changed.notify_all();
+  }
+
+  // The extent that holds offset while it waits in the queue, taken out of
+  // it, or where none holds offset, a new one of length up to the next
+  // extent, for the caller to queue; nothing when an extent being read, or
+  // read, holds offset.
+  std::optional<std::uint64_t> TakeOutOfQueue(std::uint64_t offset, std::uint64_t length) {
+    const auto held = Holding(offset);
+    if (held == Extents.end()) {
+      const auto next = Extents.upper_bound(offset);
+      Extents[offset].Length =
+          next == Extents.end() ? length : std::min(length, next->first - offset);
+      return offset;
+    }
+    const auto queued = std::find(Queue.begin(), Queue.end(), held->first);
+    if (queued == Queue.end()) return std::nullopt;
+    Queue.erase(queued);
+    return held->first;
   }
 
   // Reads length bytes at offset now, up to the next extent, into an extent
@@ -229,7 +356,7 @@ struct FileReadAhead::State {
     if (next != Extents.end()) length = std::min(length, next->first - offset);
     Extents[offset].Length = length;
     guard.unlock();
-    std::vector<std::uint8_t> bytes(length);
+    ReadBytes bytes(length);
     const ssize_t read = pread(Fd, bytes.data(), length, static_cast<off_t>(offset));
     guard.lock();
     bytes.resize(read < 0 ? 0 : static_cast<std::size_t>(read));
@@ -243,17 +370,10 @@ namespace {
 // The files with a read-ahead, by descriptor.
 std::mutex gRegistryLock;
 std::unordered_map<int, FileReadAhead::State*> gRegistry;
-
-ssize_t LibraryRead(int fd, void* buffer, size_t size, off_t offset) {
-  FileReadAhead::State* state = nullptr;
-  {
-    const std::lock_guard<std::mutex> guard(gRegistryLock);
-    const auto it = gRegistry.find(fd);
-    if (it != gRegistry.end()) state = it->second;
-  }
-  if (state == nullptr || offset < 0) return pread(fd, buffer, size, offset);
-  return state->Serve(static_cast<std::uint8_t*>(buffer), size, static_cast<std::uint64_t>(offset));
-}
+// The tree pages noted on each descriptor before its read-ahead began: the
+// library reads the root when it opens the file. Reading the metadata page
+// (the first read of an open) starts a descriptor's notes anew.
+std::unordered_map<int, TreeNotes> gTreeNotes;
 
 // File systems whose every read crosses a network: NFS, SMB and CIFS, FUSE
 // (sshfs, the share simulator), 9P, Ceph. Local files the kernel reads ahead.
@@ -271,6 +391,30 @@ bool IsOnNetwork(int fd) {
 }
 
 bool gEveryFile = false;
+
+ssize_t LibraryRead(int fd, void* buffer, size_t size, off_t offset) {
+  FileReadAhead::State* state = nullptr;
+  {
+    const std::lock_guard<std::mutex> guard(gRegistryLock);
+    const auto it = gRegistry.find(fd);
+    if (it != gRegistry.end()) state = it->second;
+  }
+  if (state != nullptr && offset >= 0) {
+    return state->Serve(static_cast<std::uint8_t*>(buffer), size,
+                        static_cast<std::uint64_t>(offset));
+  }
+  const ssize_t read = pread(fd, buffer, size, offset);
+  if (read <= 0 || offset < 0) return read;
+  const std::vector<std::uint32_t> children =
+      ChildPages(static_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(read),
+                 static_cast<std::uint64_t>(offset));
+  if ((offset == 0 || !children.empty()) && FileReadAhead::IsWorthIt(fd)) {
+    const std::lock_guard<std::mutex> guard(gRegistryLock);
+    if (offset == 0) gTreeNotes.erase(fd);
+    if (!children.empty()) gTreeNotes[fd].Add(children, static_cast<std::uint64_t>(read));
+  }
+  return read;
+}
 
 }  // namespace
 
@@ -290,6 +434,10 @@ void FileReadAhead::PrepareLibrary() {
 FileReadAhead::FileReadAhead(int fd) : Shared(std::make_unique<State>(fd)) {
   const std::lock_guard<std::mutex> guard(gRegistryLock);
   gRegistry[fd] = Shared.get();
+  const auto notes = gTreeNotes.find(fd);
+  if (notes == gTreeNotes.end()) return;
+  Shared->Tree = std::move(notes->second);
+  gTreeNotes.erase(notes);
 }
 
 FileReadAhead::~FileReadAhead() {

@@ -55,7 +55,7 @@ HomeFolderExtraction::HomeFolderExtraction(BootstrapHost& host, std::u16string h
 DatabaseSignature HomeFolderExtraction::BeginDatabase(TDbClass& database, std::u16string_view name,
                                                       const DatabaseRead& read) {
   // Nothing of an earlier attempt or database carries over.
-  LookAhead.Pending.reset();
+  LookAhead.Pending.clear();
   Listed.reset();
   Accepted.reset();
   SignedNames.clear();
@@ -96,10 +96,11 @@ std::vector<std::u16string> HomeFolderExtraction::LibraryNames() {
 }
 
 CopyOutcome HomeFolderExtraction::CopyOut(std::u16string_view name, InUseRule rule,
-                                          std::u16string_view next) {
-  LookAhead.Next = next;
+                                          std::span<const std::u16string> following) {
+  LookAhead.Following = following;
   const CopyOutcome outcome =
       CopyStoredFileOut(Host, *Source, Buffer, name, HomeDir, Manifest, rule, &LookAhead);
+  LookAhead.Following = {};
   if (Check.IsOn() && HoldsStoredFile(outcome)) SignedNames.emplace(name);
   if (const std::u16string_view why = WhyNotCopied(outcome); !why.empty()) {
     Host.FileNotCopied(HomeDir + std::u16string(name), why);
@@ -112,15 +113,13 @@ CopyOutcome HomeFolderExtraction::CopyOut(std::u16string_view name, InUseRule ru
 std::vector<CopyOutcome> HomeFolderExtraction::CopyAllOut(std::span<const std::u16string> names) {
   std::vector<CopyOutcome> outcomes;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::u16string_view next =
-        i + 1 < names.size() ? std::u16string_view(names[i + 1]) : std::u16string_view();
-    outcomes.push_back(CopyOut(names[i], InUseRule::KeepVouched, next));
+    outcomes.push_back(CopyOut(names[i], InUseRule::KeepVouched, names.subspan(i + 1)));
   }
   return outcomes;
 }
 
 void HomeFolderExtraction::EndDatabase() {
-  LookAhead.Pending.reset();
+  LookAhead.Pending.clear();
   const DatabaseRead& read = *Source->Read;
   // A listing taken now serves the next starts, unless the database changed.
   if (Listed && StampAgain(read.Before()) == read.Before()) {
@@ -156,7 +155,7 @@ std::optional<std::u16string> HomeFolderExtraction::RemoveUnsigned(
 }
 
 void HomeFolderExtraction::Finish() {
-  LookAhead.Pending.reset();
+  LookAhead.Pending.clear();
   Manifest.Save(Host, HomeDir);
   Sequences.Save(Host, HomeDir);
 }

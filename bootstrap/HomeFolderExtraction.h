@@ -40,15 +40,15 @@ class HomeFolderExtraction {
   // The stored libraries of the database, in the listing's order: those
   // recorded for a state the manifest trusts, else listed now.
   std::vector<std::u16string> LibraryNames();
-  // The copy rule for one stored name (see CopyStoredFileOut); next names the
-  // file copied after it, if known, so that its decoding can start while this
-  // one is saved. A file written is recorded in the manifest at once. The host
-  // hears of a file the home folder does not hold afterwards, and why
-  // (BootstrapHost::FileNotCopied).
+  // The copy rule for one stored name (see CopyStoredFileOut); following
+  // names the files copied after it, in order, if known, so that they can be
+  // read and decoded while this one is saved. A file written is recorded in
+  // the manifest at once. The host hears of a file the home folder does not
+  // hold afterwards, and why (BootstrapHost::FileNotCopied).
   CopyOutcome CopyOut(std::u16string_view name, InUseRule rule = InUseRule::KeepVouched,
-                      std::u16string_view next = {});
-  // The copy rule for each name in order, each decoded while the one before it
-  // is saved; a file that cannot be replaced or read is passed over without a
+                      std::span<const std::u16string> following = {});
+  // The copy rule for each name in order, the files after one decoded while
+  // it is saved; a file that cannot be replaced or read is passed over without a
   // word to the user. The outcome of each, in order.
   std::vector<CopyOutcome> CopyAllOut(std::span<const std::u16string> names);
   // Done with the database: the manifest records the state it was read in,

@@ -1,5 +1,6 @@
 #include "StoredFileCopy.h"
 
+#include <algorithm>
 #include <future>
 #include <string>
 #include <system_error>
@@ -166,31 +167,58 @@ StampedView LookAt(BootstrapHost& host, const CopySource& source, const SignedFi
 std::unique_ptr<StoredFileDecoding> TakeOrRead(const CopySource& source, std::u16string_view name,
                                                const SignedFile* signedFile,
                                                CopyLookAhead* lookAhead, DecodingStart start) {
-  if (lookAhead && lookAhead->Pending) {
-    std::unique_ptr<StoredFileDecoding> pending = std::move(lookAhead->Pending);
-    if (pending->Name() == name) return pending;
+  if (lookAhead && !lookAhead->Pending.empty() && lookAhead->Pending.front()->Name() == name) {
+    std::unique_ptr<StoredFileDecoding> pending = std::move(lookAhead->Pending.front());
+    lookAhead->Pending.pop_front();
+    return pending;
   }
   return ReadRecordsOf(source, name, signedFile, start);
 }
 
-// Reads the next file's records and starts decoding them, unless the file is
-// likely kept: without a read when its stamps hold, else when the manifest
-// knows those records (it is decoded only when the check of its content fails).
-void DecodeNextAhead(BootstrapHost& host, const CopySource& source, std::u16string_view homeDir,
-                     const ExtractionManifest& manifest, CopyLookAhead* lookAhead) {
-  if (!lookAhead || lookAhead->Next.empty() || !platform::IsPlainFileNameHere(lookAhead->Next)) {
-    return;
+// Drops the decodings read ahead for files whose turn has passed without them
+// (kept after all, or refused): those before name and its followers.
+void DropPassed(std::u16string_view name, CopyLookAhead* lookAhead) {
+  if (!lookAhead) return;
+  const auto due = [&](std::u16string_view pending) {
+    return pending == name || std::find(lookAhead->Following.begin(), lookAhead->Following.end(),
+                                        pending) != lookAhead->Following.end();
+  };
+  while (!lookAhead->Pending.empty() && !due(lookAhead->Pending.front()->Name())) {
+    lookAhead->Pending.pop_front();
   }
-  const std::u16string_view name = lookAhead->Next;
-  const SignedFile* signedFile = source.SignedFiles ? source.SignedFiles->Find(name) : nullptr;
-  if (source.SignedFiles != nullptr && signedFile == nullptr) return;
-  const std::u16string target = std::u16string(homeDir) + std::u16string(name);
-  const StampedView view = LookAt(host, source, signedFile, name, target, manifest);
-  if (view.KeptWithoutReading()) return;
-  std::unique_ptr<StoredFileDecoding> next =
-      ReadRecordsOf(source, name, signedFile, view.WhenToDecode());
-  if (!view.Entry || view.Entry->Records != next->RecordsHash()) next->StartAhead();
-  lookAhead->Pending = std::move(next);
+}
+
+// Reads the following files' records, up to kReadAheadBytes of records ahead
+// with those read ahead already, and starts decoding them, unless a file is
+// likely kept: without a read when its stamps hold (passed over), else when
+// the manifest knows those records (it is decoded only when the check of its
+// content fails).
+void DecodeFollowingAhead(BootstrapHost& host, const CopySource& source,
+                          std::u16string_view homeDir, const ExtractionManifest& manifest,
+                          CopyLookAhead* lookAhead) {
+  if (!lookAhead) return;
+  std::size_t ahead = 0;
+  auto pending = lookAhead->Pending.begin();
+  for (const std::u16string& name : lookAhead->Following) {
+    // Those read ahead already come first; a name between them was passed over.
+    if (pending != lookAhead->Pending.end()) {
+      if ((*pending)->Name() == name) ahead += (*pending++)->RecordBytes();
+      continue;
+    }
+    if (ahead >= kReadAheadBytes) return;
+    if (!platform::IsPlainFileNameHere(name)) continue;
+    const SignedFile* signedFile = source.SignedFiles ? source.SignedFiles->Find(name) : nullptr;
+    if (source.SignedFiles != nullptr && signedFile == nullptr) continue;
+    const std::u16string target = std::u16string(homeDir) + name;
+    const StampedView view = LookAt(host, source, signedFile, name, target, manifest);
+    if (view.KeptWithoutReading()) continue;
+    std::unique_ptr<StoredFileDecoding> next =
+        ReadRecordsOf(source, name, signedFile, view.WhenToDecode());
+    if (!view.Entry || view.Entry->Records != next->RecordsHash()) next->StartAhead();
+    ahead += next->RecordBytes();
+    lookAhead->Pending.push_back(std::move(next));
+    pending = lookAhead->Pending.end();
+  }
 }
 
 // Notes in the entry that its records were read in the source's state, which
@@ -224,6 +252,7 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, const CopySource& source,
                               platform::MemoryStream& buffer, std::u16string_view name,
                               std::u16string_view homeDir, ExtractionManifest& manifest,
                               InUseRule rule, CopyLookAhead* lookAhead) {
+  DropPassed(name, lookAhead);
   if (!platform::IsPlainFileNameHere(name)) return CopyOutcome::Refused;
   std::u16string target(homeDir);
   target += name;
@@ -295,8 +324,8 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, const CopySource& source,
   const CopyOutcome outcome = ReplaceTarget(
       host, source, target, file->Bytes(), [&] { return file->Finish(source.Database); },
       [&] {
-        // The next file decodes while this one is checked and saved.
-        DecodeNextAhead(host, source, homeDir, manifest, lookAhead);
+        // The files after it decode while this one is checked and saved.
+        DecodeFollowingAhead(host, source, homeDir, manifest, lookAhead);
         return accept(file->Whole(), file->Bytes().Size(), [&] { return file->BytesDigest(); });
       });
   if (outcome == CopyOutcome::Written) {

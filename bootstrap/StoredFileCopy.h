@@ -6,7 +6,9 @@
 // manifest vouches for, without reading it where stamps allow.
 #pragma once
 
+#include <deque>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -61,14 +63,21 @@ struct CopySource {
   const SignatureRecord* SignedFiles = nullptr;
 };
 
-// The stored file an extraction copies next, and its decoding once started:
-// in the warm design it is decoded while the file before it is saved.
+// The stored files an extraction copies after the one at hand, in order, and
+// those of them read ahead, with their decoding started: in the warm design
+// the files after one are read and decoded while it is saved, up to a few
+// megabytes of records ahead (kReadAheadBytes).
 struct CopyLookAhead {
   CopyLookAhead();
   ~CopyLookAhead();
-  std::u16string_view Next;  // empty when no file follows
-  std::unique_ptr<StoredFileDecoding> Pending;
+  std::span<const std::u16string> Following;                // set for each copy
+  std::deque<std::unique_ptr<StoredFileDecoding>> Pending;  // in the order of Following
 };
+
+// How many bytes of records the look-ahead reads beyond the file at hand:
+// enough to keep every core decoding while a large file is saved. A file is
+// read whole once begun, so a large one may take more.
+inline constexpr std::size_t kReadAheadBytes = 8 << 20;
 
 // Copies the stored file `name` of the source database into homeDir + name.
 // In the warm design (host.Extraction()) a target that the manifest vouches
@@ -79,10 +88,10 @@ struct CopyLookAhead {
 // written from still the one signed, or else its stored records hashing as
 // recorded. Every other target follows the copy rule, and the manifest learns
 // what was written or checked. The host hears of each file kept or written and
-// why (BootstrapHost::FileChecked). With a look-ahead, the decoding of
-// lookAhead->Next (unless it is likely kept) runs while this file is saved,
-// and a pending decoding of `name` is used: what the host sees, and in which
-// order, stays the same. Nothing read is saved unless the source's Read
+// why (BootstrapHost::FileChecked). With a look-ahead, the files following
+// (those not likely kept) are read and decoded ahead while this file is
+// saved, and a pending decoding of `name` is used: what the host sees, and in
+// which order, stays the same. Nothing read is saved unless the source's Read
 // confirms it. Raises platform::PlatformError when the target cannot be
 // created; DatabaseChanged passes through.
 //

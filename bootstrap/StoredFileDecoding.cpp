@@ -15,6 +15,7 @@ StoredFileDecoding::StoredFileDecoding(TDbClass& database, std::u16string_view n
   if (start == DecodingStart::WhileReading) StartAhead();
   database.ReadRecords(name, 0, Records, mostChunks, Decoder.get());
   Hash = HashRecords(Records.Chunks);
+  for (const std::vector<std::uint8_t>& record : Records.Chunks) RecordsSize += record.size();
 }
 
 StoredFileDecoding::~StoredFileDecoding() {

@@ -43,6 +43,8 @@ class StoredFileDecoding {
 
   const std::u16string& Name() const { return FileName; }
   const ContentHash& RecordsHash() const { return Hash; }
+  // The bytes of the records read.
+  std::size_t RecordBytes() const { return RecordsSize; }
   // A bounded read: records follow the most it read.
   bool MoreRecordsFollow() const { return Records.MoreFollow; }
 
@@ -67,6 +69,7 @@ class StoredFileDecoding {
   bool WithDigest;
   StoredRecords Records;
   ContentHash Hash;
+  std::size_t RecordsSize = 0;
   platform::MemoryStream Stream;
   DigestState StreamDigesting;  // with the digest, as the bytes decode
   std::optional<Digest> StreamDigest;

@@ -149,7 +149,7 @@ class WarmStartTest : public ::testing::Test {
   }
 
   // One run into the home folder; the outcome of each name.
-  // With lookAhead, each file is decoded while the one before it is saved.
+  // With lookAhead, the files after one are decoded while it is saved.
   std::map<std::u16string, CopyOutcome> Run(ExtractionDesign design = ExtractionDesign::Warm,
                                             const char* home = "home", bool lookAhead = false,
                                             const std::string& failingSave = {}) {
@@ -163,11 +163,11 @@ class WarmStartTest : public ::testing::Test {
     TDbClass database(Dir.Folder(), u"db", false);
     EXPECT_EQ(0, database.GetStatus());
     extraction.BeginDatabase(database, u"db", read);
-    for (std::size_t i = 0; i < std::size(kNames); ++i) {
-      const std::u16string_view next =
-          lookAhead && i + 1 < std::size(kNames) ? kNames[i + 1] : std::u16string_view();
-      outcomes[std::u16string(kNames[i])] =
-          extraction.CopyOut(kNames[i], InUseRule::KeepVouched, next);
+    const std::vector<std::u16string> names(std::begin(kNames), std::end(kNames));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::span<const std::u16string> following =
+          lookAhead ? std::span(names).subspan(i + 1) : std::span<const std::u16string>();
+      outcomes[names[i]] = extraction.CopyOut(names[i], InUseRule::KeepVouched, following);
     }
     extraction.EndDatabase();
     extraction.Finish();

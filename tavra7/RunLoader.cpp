@@ -30,14 +30,12 @@ bool EnsureFolder(BootstrapHost& host, const std::u16string& folder, bool tempor
 }
 
 // Copies the loader and, when it is held, the stored libraries out of the
-// database the extraction begun, the first library decoded while the loader is
-// saved. A loader in use means one runs: it is never kept. True when the
+// database the extraction begun, the first libraries decoded while the loader
+// is saved. A loader in use means one runs: it is never kept. True when the
 // database yielded the loader.
 bool CopyLoaderOut(HomeFolderExtraction& extraction) {
   const std::vector<std::u16string> libraries = extraction.LibraryNames();
-  const std::u16string_view first =
-      libraries.empty() ? std::u16string_view() : std::u16string_view(libraries.front());
-  if (!HoldsStoredFile(extraction.CopyOut(kLoaderName, InUseRule::AskAlways, first))) {
+  if (!HoldsStoredFile(extraction.CopyOut(kLoaderName, InUseRule::AskAlways, libraries))) {
     return false;
   }
   extraction.CopyAllOut(libraries);

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "ParallelChunkDecoder.h"
 #include "StorageTestFixtures.h"
@@ -190,6 +192,50 @@ TEST(ParallelReadTest, DecodedBytesAreToldInOrderAsTheStreamKeepsThem) {
     EXPECT_TRUE(told == StreamBytes(stream))
         << told.size() << " bytes told of, the stream holds " << stream.Size();
   });
+}
+
+// Records handed over one by one while the earlier ones decode, as the handle
+// reads them, end as decoding them all at once ends.
+TEST(ParallelReadTest, RecordsDecodeAsTheyArrive) {
+  ForEachCase([](TDocFile& file) {
+    StoredRecords records;
+    file.ReadStoredRecords(kName, 0, records);
+    platform::MemoryStream whole;
+    const StoredDecoding expected = DecodeRecords(records, whole);
+    platform::MemoryStream stream;
+    ParallelChunkDecoder decoder(stream);
+    for (const Bytes& record : records.Chunks) {
+      decoder.Add(record);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    const StoredDecoding decoding = decoder.Finish();
+    EXPECT_EQ(expected.Failure, decoding.Failure);
+    EXPECT_EQ(expected.ShortChunk, decoding.ShortChunk);
+    EXPECT_TRUE(StreamBytes(whole) == StreamBytes(stream))
+        << stream.Size() << " bytes against " << whole.Size();
+  });
+}
+
+// A decoding given up before it finished (the read failed, or the database
+// changed) ends without decoding the rest; what the stream holds by then is
+// whole chunks from the start.
+TEST(ParallelReadTest, ADecodingGivenUpEndsEarly) {
+  const TempDir dir;
+  std::unique_ptr<TDocFile> writer = CreateDocFile(PathIn(dir, u"docs.dbo"));
+  StoreManyChunks(*writer, kWindow * 4, std::nullopt);
+  StoredRecords records;
+  writer->ReadStoredRecords(kName, 0, records);
+  ASSERT_EQ(kWindow * 4, records.Chunks.size());
+  const Bytes full = PatternBytes(kChunkSize, 5);
+  platform::MemoryStream stream;
+  {
+    ParallelChunkDecoder decoder(stream);
+    for (const Bytes& record : records.Chunks) decoder.Add(record);
+  }
+  ASSERT_EQ(0u, stream.Size() % kChunkSize);
+  for (std::size_t at = 0; at < stream.Size(); at += kChunkSize) {
+    ASSERT_TRUE(std::equal(full.begin(), full.end(), stream.Data().begin() + at)) << at;
+  }
 }
 
 // A bounded read keeps at most its records, tells whether another follows

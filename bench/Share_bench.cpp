@@ -4,9 +4,10 @@
 // at 1 Gbit/s with a 0.5 ms round trip and at 100 Mbit/s with 2 ms, and eight
 // users starting warm at once. The installation: a 30 MB program file and
 // eight libraries of 1 to 8 MB, 66 MB of executable-like data in one database.
-// Prints the time from the launcher's start to its child's start, the
-// requests and bytes the share answered, and the ratios the goals name. The
-// share needs FUSE: run as root (scripts/bench.sh).
+// Prints the time from the launcher's start to its child's start (cold: the
+// median of three starts, each with an empty home folder; the share's
+// figures of the first), the requests and bytes the share answered, and the
+// ratios the goals name. The share needs FUSE: run as root (scripts/bench.sh).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMegabyte = 1000 * 1000;
 constexpr int kLibraries = 8;
+constexpr int kColdRuns = 3;
 constexpr int kWarmRuns = 5;
 constexpr int kUsers = 8;
 // Past the timestamp step, so that a start trusts what it recorded.
@@ -80,7 +82,10 @@ class User {
   // Seconds from the launcher's start to the child's start; nothing when the
   // child did not start within a minute.
   std::optional<double> Started() {
-    if (!PollUntil([&] { return fs::exists(Marker()); })) return std::nullopt;
+    if (!PollUntil([&] { return fs::exists(Marker()); }, kPollLimit,
+                   std::chrono::milliseconds(1))) {
+      return std::nullopt;
+    }
     const double seconds = std::chrono::duration<double>(Clock::now() - Began).count();
     Run.reset();  // the launcher would wait for its closing tick
     return seconds;
@@ -110,10 +115,17 @@ struct Setting {
 };
 
 struct Results {
-  Figures Cold;
+  Figures Cold;   // the median time of kColdRuns, the share's figures of the first
   Figures Warm;   // the median start of kWarmRuns
   Figures Users;  // all of them started
 };
+
+// The start of the median time; REQUIRES: starts not empty.
+Figures Median(std::vector<Figures> starts) {
+  std::sort(starts.begin(), starts.end(),
+            [](const Figures& a, const Figures& b) { return a.Seconds < b.Seconds; });
+  return starts[starts.size() / 2];
+}
 
 std::optional<Results> Measure(const fs::path& root, const fs::path& server,
                                const Setting& setting) {
@@ -130,10 +142,15 @@ std::optional<Results> Measure(const fs::path& root, const fs::path& server,
   }
   Results results;
   User user(root / "user", databases / "RU_VYR");
-  user.EmptyHome();
-  const std::optional<Figures> cold = StartOnce(user, share.get());
-  if (!cold) return std::nullopt;
-  results.Cold = *cold;
+  std::vector<Figures> cold;
+  for (int run = 0; run < kColdRuns; ++run) {
+    user.EmptyHome();
+    const std::optional<Figures> figures = StartOnce(user, share.get());
+    if (!figures) return std::nullopt;
+    cold.push_back(*figures);
+  }
+  // Only the first cold start finds bytes not read before.
+  results.Cold = {Median(cold).Seconds, cold.front().Share};
   std::this_thread::sleep_for(kSettle);
   if (!StartOnce(user, share.get())) return std::nullopt;  // records what it checked
   std::vector<Figures> warm;
@@ -142,9 +159,7 @@ std::optional<Results> Measure(const fs::path& root, const fs::path& server,
     if (!figures) return std::nullopt;
     warm.push_back(*figures);
   }
-  std::sort(warm.begin(), warm.end(),
-            [](const Figures& a, const Figures& b) { return a.Seconds < b.Seconds; });
-  results.Warm = warm[warm.size() / 2];
+  results.Warm = Median(std::move(warm));
 
   std::vector<std::unique_ptr<User>> users;
   for (int i = 0; i < kUsers; ++i) {
@@ -203,6 +218,9 @@ int main() {
     files.push_back({u"Lumb.LoaderX.exe", child});
     WriteInstalledDatabase(Folder(server / "RU_VYR"), u"RU_VYR", 1, files);
   }
+  // Written out before anything is timed: the local starts would share the
+  // disk with the writing back of 63 MB.
+  sync();
   std::printf("Installation: %.1f MB stored, database file %.1f MB\n", total / 1e6,
               fs::file_size(server / "RU_VYR" / "RU_VYR.dbo") / 1e6);
 
@@ -221,7 +239,7 @@ int main() {
       continue;
     }
     const bool onShare = setting.Link.has_value();
-    PrintRow("cold start", results.back()->Cold, onShare);
+    PrintRow("cold start (median of 3)", results.back()->Cold, onShare);
     PrintRow("warm start (median)", results.back()->Warm, onShare);
     PrintRow("8 users warm at once", results.back()->Users, onShare);
   }

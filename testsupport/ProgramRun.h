@@ -15,13 +15,15 @@
 
 inline constexpr std::chrono::seconds kPollLimit{60};
 
-// Polls until done() holds or the limit passes; true when it held.
+// Polls every interval until done() holds or the limit passes; true when it
+// held. A benchmark that times what it waits for polls more often.
 template <class Done>
-bool PollUntil(Done done, std::chrono::steady_clock::duration limit = kPollLimit) {
+bool PollUntil(Done done, std::chrono::steady_clock::duration limit = kPollLimit,
+               std::chrono::steady_clock::duration interval = std::chrono::milliseconds(20)) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(interval);
   }
   return true;
 }

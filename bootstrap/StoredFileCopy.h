@@ -65,8 +65,8 @@ struct CopySource {
 
 // The stored files an extraction copies after the one at hand, in order, and
 // those of them read ahead, with their decoding started: in the warm design
-// the files after one are read and decoded while it is saved, up to a few
-// megabytes of records ahead (kReadAheadBytes).
+// the files after one are read and decoded while it is saved, up to
+// kReadAheadBytes of records ahead.
 struct CopyLookAhead {
   CopyLookAhead();
   ~CopyLookAhead();
@@ -75,9 +75,10 @@ struct CopyLookAhead {
 };
 
 // How many bytes of records the look-ahead reads beyond the file at hand:
-// enough to keep every core decoding while a large file is saved. A file is
-// read whole once begun, so a large one may take more.
-inline constexpr std::size_t kReadAheadBytes = 8 << 20;
+// enough to keep every core decoding while a large file is saved, little
+// beside the memory that file takes. A file is read whole once begun, so a
+// large one may take more.
+inline constexpr std::size_t kReadAheadBytes = 2 << 20;
 
 // Copies the stored file `name` of the source database into homeDir + name.
 // In the warm design (host.Extraction()) a target that the manifest vouches

@@ -35,6 +35,10 @@ void StoredFileDecoding::StartAhead() {
 std::int32_t StoredFileDecoding::Finish(TDbClass& database) {
   StartAhead();
   Decoded = Decoder->Finish();
+  // Decoded: the records and the decoding's blocks are not needed again,
+  // while the bytes may wait to be saved.
+  Decoder.reset();
+  std::vector<std::vector<std::uint8_t>>().swap(Records.Chunks);
   if (WithDigest) StreamDigest = StreamDigesting.Final();
   return database.TakeDecodedFile(Records, Decoded);
 }

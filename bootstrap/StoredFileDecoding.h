@@ -52,8 +52,9 @@ class StoredFileDecoding {
   // no thread can be had, Finish decodes them instead.
   void StartAhead();
   // Decodes the records (or waits for the decoding started before) into
-  // Bytes(), and gives the database the status and error text that reading
-  // the file there would have left. Returns that status.
+  // Bytes(), frees the records, and gives the database the status and error
+  // text that reading the file there would have left. Returns that status.
+  // REQUIRES: called once.
   std::int32_t Finish(TDbClass& database);
   const platform::MemoryStream& Bytes() const { return Stream; }
   // Whether Bytes() is the whole file as a read without bound would give it:

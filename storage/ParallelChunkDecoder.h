@@ -38,13 +38,15 @@ using DecodedBytes = std::function<void(std::span<const std::uint8_t>)>;
 // early costs little memory beyond its end.
 std::size_t DecodingWindow();
 
+// Add, Finish and the destructor belong to the reading thread.
 class ParallelChunkDecoder {
  public:
   // Decodes into stream from position 0; onDecoded, if given, is told of
   // exactly the bytes the stream keeps, as they go in, on a decoding thread
   // (never on two at once). Neither is touched by the caller until Finish.
   explicit ParallelChunkDecoder(platform::MemoryStream& stream, DecodedBytes onDecoded = {});
-  // Finishes, unless Finish ran.
+  // Unless Finish ran, gives the decoding up: the workers end after the chunk
+  // each decodes, and the stream holds whole chunks from the start.
   ~ParallelChunkDecoder();
   ParallelChunkDecoder(const ParallelChunkDecoder&) = delete;
   ParallelChunkDecoder& operator=(const ParallelChunkDecoder&) = delete;

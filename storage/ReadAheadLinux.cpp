@@ -100,8 +100,9 @@ struct PageAligned {
   using value_type = T;
   static constexpr std::align_val_t kPage{4096};
   PageAligned() = default;
+  // Converts implicitly, as allocators do.
   template <class U>
-  PageAligned(const PageAligned<U>&) {}  // NOLINT(google-explicit-constructor): as allocators are
+  PageAligned(const PageAligned<U>&) {}
   T* allocate(std::size_t count) {
     return static_cast<T*>(::operator new(count * sizeof(T), kPage));
   }

@@ -118,10 +118,10 @@ run_tests() {
   sleep 5
   # A test program of the 32-bit build now and then crashes in Wine's process
   # teardown after its tests passed (a few times in a run of all of them on a
-  # new prefix, never on 64-bit); a second try tells that from a failing test.
-  local retry=()
-  [ "$wine_arch" = win32 ] && retry=(--repeat until-pass:2)
-  ctest --test-dir "$width_build" --output-on-failure -j 2 "${retry[@]}"
+  # new prefix), and Wine of either width once in a while fails to start a
+  # test program at all ("ShellExecuteEx failed"); a second try tells that
+  # from a failing test.
+  ctest --test-dir "$width_build" --output-on-failure -j 2 --repeat until-pass:2
   if [ -n "$(ls -A "$wine_home")" ]; then
     say "tests wrote into the fallback home folder instead of their own: $(ls -A "$wine_home")"
     exit 1

@@ -101,8 +101,9 @@ class TDocFile : public TBdbClass {
   // chunk-by-chunk reading leaves them: it stops after the first chunk shorter
   // than 32000 bytes, and at the first chunk that does not decode (its bzip2
   // status, "Dc: " and "Compress error."), the stream holding the chunks before.
-  // Memory: the file's bytes beside the records (and at most one batch of
-  // chunks beyond where a file that ends early ends). Returns the status.
+  // Memory: the file's bytes beside the records (and at most the decoding
+  // window's chunks beyond where a file that ends early ends). Returns the
+  // status.
   std::int32_t DecodeStoredRecords(const StoredRecords& records, platform::MemoryStream& stream);
   // The handle's part of DecodeStoredRecords, for records that DecodeRecords
   // decoded: the status and error text it leaves. Returns the status.

@@ -55,7 +55,7 @@ HomeFolderExtraction::HomeFolderExtraction(BootstrapHost& host, std::u16string h
 DatabaseSignature HomeFolderExtraction::BeginDatabase(TDbClass& database, std::u16string_view name,
                                                       const DatabaseRead& read) {
   // Nothing of an earlier attempt or database carries over.
-  LookAhead.Pending.clear();
+  LookAhead.Clear();
   Listed.reset();
   Accepted.reset();
   SignedNames.clear();
@@ -119,7 +119,7 @@ std::vector<CopyOutcome> HomeFolderExtraction::CopyAllOut(std::span<const std::u
 }
 
 void HomeFolderExtraction::EndDatabase() {
-  LookAhead.Pending.clear();
+  LookAhead.Clear();
   const DatabaseRead& read = *Source->Read;
   // A listing taken now serves the next starts, unless the database changed.
   if (Listed && StampAgain(read.Before()) == read.Before()) {
@@ -155,7 +155,7 @@ std::optional<std::u16string> HomeFolderExtraction::RemoveUnsigned(
 }
 
 void HomeFolderExtraction::Finish() {
-  LookAhead.Pending.clear();
+  LookAhead.Clear();
   Manifest.Save(Host, HomeDir);
   Sequences.Save(Host, HomeDir);
 }

@@ -25,6 +25,11 @@ bool IsLibraryName(std::u16string_view name) {
 CopyLookAhead::CopyLookAhead() = default;
 CopyLookAhead::~CopyLookAhead() = default;
 
+void CopyLookAhead::Clear() {
+  Pending.clear();
+  LastLooked.clear();
+}
+
 namespace {
 
 // Why a file was written when the manifest had no entry for it.
@@ -192,32 +197,31 @@ void DropPassed(std::u16string_view name, CopyLookAhead* lookAhead) {
 // with those read ahead already, and starts decoding them, unless a file is
 // likely kept: without a read when its stamps hold (passed over), else when
 // the manifest knows those records (it is decoded only when the check of its
-// content fails).
+// content fails). Goes on after the last name an earlier call looked at.
 void DecodeFollowingAhead(BootstrapHost& host, const CopySource& source,
                           std::u16string_view homeDir, const ExtractionManifest& manifest,
                           CopyLookAhead* lookAhead) {
   if (!lookAhead) return;
   std::size_t ahead = 0;
-  auto pending = lookAhead->Pending.begin();
-  for (const std::u16string& name : lookAhead->Following) {
-    // Those read ahead already come first; a name between them was passed over.
-    if (pending != lookAhead->Pending.end()) {
-      if ((*pending)->Name() == name) ahead += (*pending++)->RecordBytes();
-      continue;
-    }
-    if (ahead >= kReadAheadBytes) return;
-    if (!platform::IsPlainFileNameHere(name)) continue;
-    const SignedFile* signedFile = source.SignedFiles ? source.SignedFiles->Find(name) : nullptr;
+  for (const std::unique_ptr<StoredFileDecoding>& pending : lookAhead->Pending) {
+    ahead += pending->RecordBytes();
+  }
+  const std::span<const std::u16string> following = lookAhead->Following;
+  auto name = std::find(following.begin(), following.end(), lookAhead->LastLooked);
+  name = name == following.end() ? following.begin() : std::next(name);
+  for (; name != following.end() && ahead < kReadAheadBytes; ++name) {
+    lookAhead->LastLooked = *name;
+    if (!platform::IsPlainFileNameHere(*name)) continue;
+    const SignedFile* signedFile = source.SignedFiles ? source.SignedFiles->Find(*name) : nullptr;
     if (source.SignedFiles != nullptr && signedFile == nullptr) continue;
-    const std::u16string target = std::u16string(homeDir) + name;
-    const StampedView view = LookAt(host, source, signedFile, name, target, manifest);
+    const std::u16string target = std::u16string(homeDir) + *name;
+    const StampedView view = LookAt(host, source, signedFile, *name, target, manifest);
     if (view.KeptWithoutReading()) continue;
     std::unique_ptr<StoredFileDecoding> next =
-        ReadRecordsOf(source, name, signedFile, view.WhenToDecode());
+        ReadRecordsOf(source, *name, signedFile, view.WhenToDecode());
     if (!view.Entry || view.Entry->Records != next->RecordsHash()) next->StartAhead();
     ahead += next->RecordBytes();
     lookAhead->Pending.push_back(std::move(next));
-    pending = lookAhead->Pending.end();
   }
 }
 

@@ -70,8 +70,14 @@ struct CopySource {
 struct CopyLookAhead {
   CopyLookAhead();
   ~CopyLookAhead();
+  // Forgets what was read ahead and looked at (another database, attempt or end).
+  void Clear();
+
   std::span<const std::u16string> Following;                // set for each copy
   std::deque<std::unique_ptr<StoredFileDecoding>> Pending;  // in the order of Following
+  // The last following name the look-ahead looked at: the next look goes on
+  // after it, so that no file is looked at twice.
+  std::u16string LastLooked;
 };
 
 // How many bytes of records the look-ahead reads beyond the file at hand:

@@ -26,7 +26,8 @@ void StoredFileDecoding::StartAhead() {
   if (Decoder) return;
   DecodedBytes digest;
   if (WithDigest) {
-    digest = [this](std::span<const std::uint8_t> bytes) { StreamDigesting.Update(bytes); };
+    StreamDigesting.emplace();
+    digest = [this](std::span<const std::uint8_t> bytes) { StreamDigesting->Update(bytes); };
   }
   Decoder = std::make_unique<ParallelChunkDecoder>(Stream, std::move(digest));
   for (const std::vector<std::uint8_t>& record : Records.Chunks) Decoder->Add(record);
@@ -39,7 +40,7 @@ std::int32_t StoredFileDecoding::Finish(TDbClass& database) {
   // while the bytes may wait to be saved.
   Decoder.reset();
   std::vector<std::vector<std::uint8_t>>().swap(Records.Chunks);
-  if (WithDigest) StreamDigest = StreamDigesting.Final();
+  if (StreamDigesting) StreamDigest = StreamDigesting->Final();
   return database.TakeDecodedFile(Records, Decoded);
 }
 

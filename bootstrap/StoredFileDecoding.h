@@ -72,7 +72,7 @@ class StoredFileDecoding {
   ContentHash Hash;
   std::size_t RecordsSize = 0;
   platform::MemoryStream Stream;
-  DigestState StreamDigesting;  // with the digest, as the bytes decode
+  std::optional<DigestState> StreamDigesting;  // with the digest, as the bytes decode
   std::optional<Digest> StreamDigest;
   StoredDecoding Decoded;
   // Last: it uses the records, the stream and the digesting until it ends.

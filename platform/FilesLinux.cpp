@@ -148,25 +148,31 @@ class Descriptor {
 bool SaveThroughUnnamedFile(const std::string& folder, const std::string& name,
                             const std::string& target, mode_t mode,
                             std::span<const std::uint8_t> bytes, SaveDurability durability) {
-  const Descriptor file(
-      open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-  if (file.Get() < 0) return false;
-  if (fchmod(file.Get(), mode) != 0 || !WriteAll(file.Get(), bytes) ||
-      !Flush(file.Get(), durability)) {
-    return false;
-  }
-  const std::string handle = "/proc/self/fd/" + std::to_string(file.Get());
-  constexpr int kNameAttempts = 16;
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string temporary = RandomTemporaryName(TemporaryTemplate(folder, name));
-    if (linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-      if (errno == EEXIST) continue;
+  std::string temporary;
+  {
+    const Descriptor file(
+        open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (file.Get() < 0) return false;
+    if (fchmod(file.Get(), mode) != 0 || !WriteAll(file.Get(), bytes) ||
+        !Flush(file.Get(), durability)) {
       return false;
     }
-    if (rename(temporary.c_str(), target.c_str()) == 0) return true;
-    unlink(temporary.c_str());
-    return false;
+    const std::string handle = "/proc/self/fd/" + std::to_string(file.Get());
+    constexpr int kNameAttempts = 16;
+    for (int attempt = 0; attempt < kNameAttempts && temporary.empty(); ++attempt) {
+      const std::string candidate = RandomTemporaryName(TemporaryTemplate(folder, name));
+      if (linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        temporary = candidate;
+      } else if (errno != EEXIST) {
+        return false;
+      }
+    }
+    if (temporary.empty()) return false;
   }
+  // Renamed only once closed: a program under the target's name that is
+  // still open for writing cannot be started ("Text file busy").
+  if (rename(temporary.c_str(), target.c_str()) == 0) return true;
+  unlink(temporary.c_str());
   return false;
 }
 

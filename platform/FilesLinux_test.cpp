@@ -2,6 +2,7 @@
 // /proc, which follows the file and not its name.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -271,6 +272,35 @@ TEST_F(FilesLinuxTest, AProcessKilledInTheMiddleOfASaveLeavesNothing) {
   if (fs::exists(target)) {
     EXPECT_EQ(fs::file_size(target), bytes.size()) << "never a torn file";
   }
+}
+
+// Other starts of the user save fresh copies of a program while one starts
+// it: a save never leaves the program's name on a file still open for
+// writing, which the system refuses to run ("Text file busy").
+TEST_F(FilesLinuxTest, AProgramSavedOverByAnotherProcessCanAlwaysBeStarted) {
+  const fs::path program = P("Lumb.Lumx.exe");
+  // Not a program the system knows how to run: each start ends at once,
+  // after the check for writers.
+  const std::vector<std::uint8_t> bytes(4096, 0x5A);
+  SaveFileAtomically(U(program), bytes);
+  fs::permissions(program, fs::perms::owner_all);
+  const pid_t saver = fork();
+  ASSERT_GE(saver, 0);
+  if (saver == 0) {
+    for (;;) SaveFileAtomically(U(program), bytes, SaveDurability::Unflushed);
+  }
+  int busy = 0;
+  constexpr int kStarts = 5000;
+  for (int start = 0; start < kStarts; ++start) {
+    char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t started = 0;
+    const int error = posix_spawn(&started, program.c_str(), nullptr, nullptr, arguments, environ);
+    if (error == 0) waitpid(started, nullptr, 0);
+    busy += error == ETXTBSY;
+  }
+  kill(saver, SIGKILL);
+  waitpid(saver, nullptr, 0);
+  EXPECT_EQ(busy, 0) << "of " << kStarts << " starts";
 }
 
 }  // namespace

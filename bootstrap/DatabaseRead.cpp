@@ -1,6 +1,7 @@
 #include "DatabaseRead.h"
 
 #include <algorithm>
+#include <system_error>
 
 DatabaseRead::DatabaseRead(std::u16string_view folder, std::u16string_view name, bool last)
     : StampedAt(platform::StampClockNow()), Last(last) {
@@ -19,8 +20,17 @@ bool DatabaseRead::Unchanged() const {
   return DocumentFileUnchanged(Stamps);
 }
 
-bool DatabaseRead::Confirm(bool readFailed) const {
-  const bool changed = !Unchanged();
+std::shared_future<bool> DatabaseRead::UnchangedFromNow() const {
+  const auto unchanged = [before = Stamps] { return DocumentFileUnchanged(before); };
+  try {
+    return std::async(std::launch::async, unchanged).share();
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, unchanged).share();
+  }
+}
+
+bool DatabaseRead::Confirm(bool readFailed, bool unchanged) const {
+  const bool changed = !unchanged;
   if (!Last && (changed || (readFailed && ShowsRecentChange()))) throw DatabaseChanged();
   return !changed;
 }

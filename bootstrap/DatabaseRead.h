@@ -2,10 +2,12 @@
 // writing meanwhile: the stamps its files showed before it was opened, and
 // the rule that decides, after each read, whether what was read may be used,
 // whether the database is to be read again, or whether the failure stands.
-// Plain value; single-threaded, like the bootstraps.
+// Plain value; single-threaded, like the bootstraps, but for the stamps
+// UnchangedFromNow takes on a thread of its own.
 #pragma once
 
 #include <cstdint>
+#include <future>
 
 #include "DatabaseStamps.h"
 
@@ -29,10 +31,16 @@ class DatabaseRead {
   // changed, or when the read failed while the database's files show a
   // recent change (a writer at work explains the failure). False on the last
   // attempt when the file changed: nothing read may be used.
-  bool Confirm(bool readFailed) const;
+  bool Confirm(bool readFailed) const { return Confirm(readFailed, Unchanged()); }
+  // Confirm with the answer of Unchanged() taken once the read was done.
+  bool Confirm(bool readFailed, bool unchanged) const;
   // True when the document file still shows its stamp from before the open;
   // never throws.
   bool Unchanged() const;
+  // Unchanged(), asked on another thread from now on: on a share the stamp
+  // waits a round trip behind the reads in flight, which the caller need not
+  // wait out. Asked on get() when no thread can be had.
+  std::shared_future<bool> UnchangedFromNow() const;
 
   // True when any of the database's files changed since Before, or when
   // `failed` (the open failed) while they show a recent change: the open

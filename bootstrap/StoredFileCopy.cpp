@@ -38,21 +38,25 @@ constexpr std::u16string_view kNotExtractedBefore = u"not extracted before";
 bool Confirmed(const CopySource& source, bool readFailed) {
   return source.Read == nullptr || source.Read->Confirm(readFailed);
 }
+bool Confirmed(const CopySource& source, bool readFailed, const StoredFileDecoding& file) {
+  return source.Read == nullptr || source.Read->Confirm(readFailed, file.ReadUnchanged());
+}
 
 // The copy rule proper, the new bytes decoded first: read fills bytes and
-// returns its status; accept runs once they are read and may refuse them
+// returns its status; confirm tells from whether it failed whether they may
+// be used (Confirmed); accept runs once they are read and may refuse them
 // (NotSigned). An old target that no process uses is replaced in one step (the
 // save renames the new file over it), so that another start never finds it
 // missing; it is deleted when nothing is stored under the name or the bytes
 // were refused. A read that failed leaves it, and so do bytes read across a
 // change of the database.
-template <class Read, class Accept>
-CopyOutcome ReplaceTarget(BootstrapHost& host, const CopySource& source,
-                          const std::u16string& target, const platform::MemoryStream& bytes,
-                          Read&& read, Accept&& accept) {
+template <class Read, class Confirm, class Accept>
+CopyOutcome ReplaceTarget(BootstrapHost& host, const std::u16string& target,
+                          const platform::MemoryStream& bytes, Read&& read, Confirm&& confirm,
+                          Accept&& accept) {
   const auto removeOld = [&] { return !host.FileExists(target) || host.RemoveFile(target); };
   const std::int32_t status = read();
-  if (!Confirmed(source, status != 0) || status != 0) return CopyOutcome::NotReadable;
+  if (!confirm(status != 0) || status != 0) return CopyOutcome::NotReadable;
   if (bytes.Size() == 0) return removeOld() ? CopyOutcome::NotReadable : CopyOutcome::InUse;
   if (!accept()) return removeOld() ? CopyOutcome::NotSigned : CopyOutcome::InUse;
   const auto inUse = [&] { return host.FileExists(target) && host.IsFileInUse(target); };
@@ -168,16 +172,23 @@ StampedView LookAt(BootstrapHost& host, const CopySource& source, const SignedFi
   return view;
 }
 
-// The records of name, from the look-ahead when it holds them.
+// The records of name at its turn, from the look-ahead when it holds them.
+// Whether the database still shows its stamp from before the open is asked
+// from now on, beside the decoding: the answer (see Confirmed) vouches for
+// records read before it, and the question, on a share a round trip behind
+// the reads in flight, would otherwise hold up the decoders.
 std::unique_ptr<StoredFileDecoding> TakeOrRead(const CopySource& source, std::u16string_view name,
                                                const SignedFile* signedFile,
                                                CopyLookAhead* lookAhead, DecodingStart start) {
+  std::unique_ptr<StoredFileDecoding> file;
   if (lookAhead && !lookAhead->Pending.empty() && lookAhead->Pending.front()->Name() == name) {
-    std::unique_ptr<StoredFileDecoding> pending = std::move(lookAhead->Pending.front());
+    file = std::move(lookAhead->Pending.front());
     lookAhead->Pending.pop_front();
-    return pending;
+  } else {
+    file = ReadRecordsOf(source, name, signedFile, start);
   }
-  return ReadRecordsOf(source, name, signedFile, start);
+  if (source.Read) file->AskWhetherUnchanged(*source.Read);
+  return file;
 }
 
 // Drops the decodings read ahead for files whose turn has passed without them
@@ -278,11 +289,12 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, const CopySource& source,
   };
   if (host.Extraction() == ExtractionDesign::Full) {
     const CopyOutcome outcome = ReplaceTarget(
-        host, source, target, buffer,
+        host, target, buffer,
         [&] {
           buffer.Clear();
           return source.Database.ReadFile(buffer, name, 0, ChunkDecoding::Sequential);
         },
+        [&](bool failed) { return Confirmed(source, failed); },
         [&] { return accept(true, buffer.Size(), [&] { return DigestOf(buffer.Data()); }); });
     buffer.Clear();
     return written(outcome, u"full extraction");
@@ -310,7 +322,7 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, const CopySource& source,
                                             view.HomeByStamp ? view.SourceWhy : view.HomeWhy);
     // What was checked holds as of now: the next start trusts its stamps.
     ExtractedFile checked = *view.Entry;
-    if (file && source.Read && source.Read->Unchanged()) NoteReadIn(manifest, source, checked);
+    if (file && source.Read && file->ReadUnchanged()) NoteReadIn(manifest, source, checked);
     if (!view.HomeByStamp) {
       checked.Home = view.HomeStamp;
       checked.HomeRecorded = view.Moment;
@@ -326,7 +338,8 @@ CopyOutcome CopyStoredFileOut(BootstrapHost& host, const CopySource& source,
   manifest.Forget(name);
   if (!file) file = TakeOrRead(source, name, signedFile, lookAhead, DecodingStart::WhileReading);
   const CopyOutcome outcome = ReplaceTarget(
-      host, source, target, file->Bytes(), [&] { return file->Finish(source.Database); },
+      host, target, file->Bytes(), [&] { return file->Finish(source.Database); },
+      [&](bool failed) { return Confirmed(source, failed, *file); },
       [&] {
         // The files after it decode while this one is checked and saved.
         DecodeFollowingAhead(host, source, homeDir, manifest, lookAhead);

@@ -8,12 +8,14 @@
 // else, and are waited for before any is used or freed.
 #pragma once
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "ContentHash.h"
+#include "DatabaseRead.h"
 #include "Docfile.h"
 #include "MemoryStream.h"
 #include "PublisherCrypto.h"
@@ -47,6 +49,14 @@ class StoredFileDecoding {
   std::size_t RecordBytes() const { return RecordsSize; }
   // A bounded read: records follow the most it read.
   bool MoreRecordsFollow() const { return Records.MoreFollow; }
+  // Asks, from now on and on another thread, whether the document file of
+  // the database the records were read from still shows its stamp from
+  // before the attempt opened it (DatabaseRead::UnchangedFromNow).
+  void AskWhetherUnchanged(const DatabaseRead& attempt) {
+    AttemptUnchanged = attempt.UnchangedFromNow();
+  }
+  // The answer, waited for; true when it was never asked.
+  bool ReadUnchanged() const { return !AttemptUnchanged.valid() || AttemptUnchanged.get(); }
 
   // Starts decoding the records on worker threads, unless it started; when
   // no thread can be had, Finish decodes them instead.
@@ -71,6 +81,7 @@ class StoredFileDecoding {
   StoredRecords Records;
   ContentHash Hash;
   std::size_t RecordsSize = 0;
+  std::shared_future<bool> AttemptUnchanged;
   platform::MemoryStream Stream;
   std::optional<DigestState> StreamDigesting;  // with the digest, as the bytes decode
   std::optional<Digest> StreamDigest;

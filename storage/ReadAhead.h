@@ -2,9 +2,9 @@
 // that lie on a file server: the pages the handle asks for one by one (32 KB
 // each, every one a round trip) are served from large reads made on threads
 // of their own, two at once, while the caller decodes, and no page is
-// fetched twice while the handle is open. Once a run of pages has grown to a
-// bulk read, the Btree's leaves (below the internal pages read, the root
-// among them) are read first. On Linux the library's reads of the
+// fetched twice while the handle is open. Once pages are read in order, the
+// Btree's leaves (below the internal pages read, the root among them) are
+// read first, a few ahead of the last one read, in key order. On Linux the library's reads of the
 // file go through this; on Windows the library reads the file itself and the
 // system's own read-ahead serves it (nothing here).
 //

@@ -8,12 +8,13 @@
 // a byte budget pushes the least recently used out, never before it was used,
 // so a page asked for again is not fetched again. Ahead of the page asked
 // for, reads are whole (kLargestRead): topping the distance ahead up page by
-// page would cost a round trip per page. Once a run has grown to a bulk read,
-// the Btree pages below the internal pages read so far (the root, read when
-// the file opened, among them) are read ahead too, at the front of the queue:
-// the records of a stored file lie in key order, which visits every leaf of
-// the file within its first few megabytes, and a leaf lying among the records
-// read ahead would otherwise wait behind them.
+// page would cost a round trip per page. Once a run has continued (records
+// read in order), the Btree pages below the internal pages read so far (the
+// root, read when the file opened, among them) are read ahead too, at the
+// front of the queue, a few at a time in key order from the last one the
+// library read: the records of a stored file lie in key order, which visits
+// every leaf of the file within its first few megabytes, and a leaf lying
+// among the records read ahead would otherwise wait behind them.
 #include <db.h>
 #include <linux/magic.h>
 #include <sys/vfs.h>
@@ -42,6 +43,11 @@ constexpr std::uint64_t kLargestRead = 1 << 20;  // one read, the most a share c
 constexpr std::uint64_t kMostAhead = 16 << 20;
 constexpr std::uint64_t kKept = 8 << 20;  // read and used, kept for pages asked again
 constexpr std::size_t kRuns = 4;          // runs of pages followed at once
+// Tree pages read ahead of the last one the library read, in key order: a
+// stored file's first chunks visit every leaf of the file, each of them a
+// wait for the handle unless it was read ahead; those of the files after it
+// wait until the window reaches them.
+constexpr std::size_t kTreePagesAhead = 8;
 // Reads in flight at once: a share client splits a large read into requests
 // that it sends one after the other, so one reader alone waits out a round
 // trip per request while the link idles.
@@ -53,6 +59,7 @@ constexpr std::size_t kReaders = 2;
 // number at 4.
 constexpr std::size_t kPageHeaderSize = 26;
 constexpr std::uint8_t kInternalPageType = 3;
+constexpr std::uint8_t kLeafPageType = 5;
 constexpr std::size_t kSmallestPage = 512;
 
 std::uint16_t LittleU16(const std::uint8_t* bytes) {
@@ -61,6 +68,12 @@ std::uint16_t LittleU16(const std::uint8_t* bytes) {
 std::uint32_t LittleU32(const std::uint8_t* bytes) {
   return static_cast<std::uint32_t>(LittleU16(bytes)) |
          static_cast<std::uint32_t>(LittleU16(bytes + 2)) << 16;
+}
+
+// Whether the bytes may be a Btree page the tree notes know (internal or
+// leaf); the records' overflow pages, most of what is read, are not.
+bool IsTreePage(const std::uint8_t* page, std::size_t size) {
+  return size >= kSmallestPage && (page[25] == kInternalPageType || page[25] == kLeafPageType);
 }
 
 // The page numbers of the children of page, when it is a whole Btree internal
@@ -81,14 +94,39 @@ std::vector<std::uint32_t> ChildPages(const std::uint8_t* page, std::size_t size
   return children;
 }
 
-// Pages below the internal pages read, not yet read ahead.
+// The pages below the internal pages read, in key order: a page's children
+// follow it, before its next sibling.
 struct TreeNotes {
-  std::vector<std::uint64_t> Pages;  // offsets
+  struct Page {
+    std::uint64_t Offset = 0;
+    bool Asked = false;  // read ahead, or queued to be
+  };
+  std::vector<Page> Pages;
   std::uint64_t PageSize = 0;
+  std::size_t LastRead = 0;  // just after the last of them the library read
 
-  void Add(const std::vector<std::uint32_t>& children, std::uint64_t pageSize) {
-    for (const std::uint32_t child : children) Pages.push_back(std::uint64_t{child} * pageSize);
-    if (!children.empty()) PageSize = pageSize;
+  void Add(const std::vector<std::uint32_t>& children, std::uint64_t pageSize,
+           std::uint64_t parent) {
+    if (children.empty()) return;
+    PageSize = pageSize;
+    const auto at = Find(parent);
+    const auto before = at == Pages.end() ? Pages.end() : std::next(at);
+    if (static_cast<std::size_t>(before - Pages.begin()) < LastRead) LastRead += children.size();
+    std::vector<Page> added;
+    for (const std::uint32_t child : children) added.push_back({std::uint64_t{child} * pageSize});
+    Pages.insert(before, added.begin(), added.end());
+  }
+
+  // Notes that the library read the page at offset, when it is one of them.
+  void Read(std::uint64_t offset) {
+    const auto at = Find(offset);
+    if (at != Pages.end()) LastRead = static_cast<std::size_t>(at - Pages.begin()) + 1;
+  }
+
+ private:
+  std::vector<Page>::iterator Find(std::uint64_t offset) {
+    return std::find_if(Pages.begin(), Pages.end(),
+                        [offset](const Page& page) { return page.Offset == offset; });
   }
 };
 
@@ -137,7 +175,7 @@ struct FileReadAhead::State {
   std::uint64_t Uses = 0;
   std::uint64_t ReadyBytes = 0;  // of the extents read
   TreeNotes Tree;
-  bool Bulk = false;  // a run has grown to the most read ahead
+  bool RunContinued = false;  // pages have been read in order
   std::array<std::thread, kReaders> Readers;
 
   explicit State(int fd) : Fd(fd) {}
@@ -292,9 +330,12 @@ struct FileReadAhead::State {
       done += count;
     }
     if (continuesRun) ReadAheadFrom(run.End, run.NextRead);
-    if (done == size) Tree.Add(ChildPages(buffer, size, offset), size);
-    Bulk = Bulk || (continuesRun && run.NextRead == kMostAhead);
-    if (Bulk) ReadTreePagesAhead();
+    if (done == size && IsTreePage(buffer, size)) {
+      Tree.Read(offset);
+      Tree.Add(ChildPages(buffer, size, offset), size, offset);
+    }
+    RunContinued = RunContinued || continuesRun;
+    if (RunContinued) ReadTreePagesAhead();
     KeepWithinBudget();
     return static_cast<ssize_t>(done);
   }
@@ -307,25 +348,30 @@ struct FileReadAhead::State {
     if (queued != Queue.end()) std::rotate(Queue.begin(), queued, queued + 1);
   }
 
-  // Queues the tree pages noted, in the order their parents list them (the
-  // order of their keys), adjacent ones together, before the reads queued
-  // already; one inside an extent still queued takes that extent along (the
-  // run would read it soon anyway).
+  // Queues the tree pages noted up to kTreePagesAhead past the last one the
+  // library read, in key order, adjacent ones together, before the reads
+  // queued already; one inside an extent still queued takes that extent
+  // along (the run would read it soon anyway).
   void ReadTreePagesAhead() {
-    const std::vector<std::uint64_t>& pages = Tree.Pages;
+    std::vector<TreeNotes::Page>& pages = Tree.Pages;
+    const auto until = pages.begin() + static_cast<std::ptrdiff_t>(
+                                           std::min(pages.size(), Tree.LastRead + kTreePagesAhead));
     std::vector<std::uint64_t> first;
-    for (auto page = pages.begin(); page != pages.end(); ++page) {
+    for (auto page = pages.begin() + static_cast<std::ptrdiff_t>(Tree.LastRead); page < until;
+         ++page) {
+      if (page->Asked) continue;
       auto last = page;
-      while (std::next(last) != pages.end() && *std::next(last) == *last + Tree.PageSize &&
-             *std::next(last) + Tree.PageSize - *page <= kLargestRead) {
+      while (std::next(last) != until && !std::next(last)->Asked &&
+             std::next(last)->Offset == last->Offset + Tree.PageSize &&
+             std::next(last)->Offset + Tree.PageSize - page->Offset <= kLargestRead) {
         ++last;
       }
       const std::optional<std::uint64_t> extent =
-          TakeOutOfQueue(*page, *last + Tree.PageSize - *page);
+          TakeOutOfQueue(page->Offset, last->Offset + Tree.PageSize - page->Offset);
       if (extent) first.push_back(*extent);
-      page = last;
+      for (; page != last; ++page) page->Asked = true;
+      page->Asked = true;
     }
-    Tree.Pages.clear();
     if (first.empty()) return;
     Queue.insert(Queue.begin(), first.begin(), first.end());
     Changed.notify_all();
@@ -412,7 +458,10 @@ ssize_t LibraryRead(int fd, void* buffer, size_t size, off_t offset) {
   if ((offset == 0 || !children.empty()) && FileReadAhead::IsWorthIt(fd)) {
     const std::lock_guard<std::mutex> guard(gRegistryLock);
     if (offset == 0) gTreeNotes.erase(fd);
-    if (!children.empty()) gTreeNotes[fd].Add(children, static_cast<std::uint64_t>(read));
+    if (!children.empty()) {
+      gTreeNotes[fd].Add(children, static_cast<std::uint64_t>(read),
+                         static_cast<std::uint64_t>(offset));
+    }
   }
   return read;
 }

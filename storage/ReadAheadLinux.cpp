@@ -421,6 +421,9 @@ std::unordered_map<int, FileReadAhead::State*> gRegistry;
 // library reads the root when it opens the file. Reading the metadata page
 // (the first read of an open) starts a descriptor's notes anew.
 std::unordered_map<int, TreeNotes> gTreeNotes;
+// Whether each descriptor's file lies on a network, asked at the first read
+// of an open: on a share the question is a round trip of its own.
+std::unordered_map<int, bool> gOnNetwork;
 
 // File systems whose every read crosses a network: NFS, SMB and CIFS, FUSE
 // (sshfs, the share simulator), 9P, Ceph. Local files the kernel reads ahead.
@@ -451,6 +454,11 @@ ssize_t LibraryRead(int fd, void* buffer, size_t size, off_t offset) {
                         static_cast<std::uint64_t>(offset));
   }
   const ssize_t read = pread(fd, buffer, size, offset);
+  if (offset == 0) {
+    const bool onNetwork = IsOnNetwork(fd);
+    const std::lock_guard<std::mutex> guard(gRegistryLock);
+    gOnNetwork[fd] = onNetwork;
+  }
   if (read <= 0 || offset < 0) return read;
   const std::vector<std::uint32_t> children =
       ChildPages(static_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(read),
@@ -469,7 +477,13 @@ ssize_t LibraryRead(int fd, void* buffer, size_t size, off_t offset) {
 }  // namespace
 
 bool FileReadAhead::IsWorthIt(int fd) {
-  return gEveryFile || IsOnNetwork(fd);
+  if (gEveryFile) return true;
+  {
+    const std::lock_guard<std::mutex> guard(gRegistryLock);
+    const auto known = gOnNetwork.find(fd);
+    if (known != gOnNetwork.end()) return known->second;
+  }
+  return IsOnNetwork(fd);
 }
 
 void FileReadAhead::ForEveryFile(bool every) {

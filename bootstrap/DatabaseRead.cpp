@@ -1,7 +1,8 @@
 #include "DatabaseRead.h"
 
 #include <algorithm>
-#include <system_error>
+
+#include "RunBeside.h"
 
 DatabaseRead::DatabaseRead(std::u16string_view folder, std::u16string_view name, bool last)
     : StampedAt(platform::StampClockNow()), Last(last) {
@@ -21,12 +22,7 @@ bool DatabaseRead::Unchanged() const {
 }
 
 std::shared_future<bool> DatabaseRead::UnchangedFromNow() const {
-  const auto unchanged = [before = Stamps] { return DocumentFileUnchanged(before); };
-  try {
-    return std::async(std::launch::async, unchanged).share();
-  } catch (const std::system_error&) {
-    return std::async(std::launch::deferred, unchanged).share();
-  }
+  return platform::RunBeside([before = Stamps] { return DocumentFileUnchanged(before); }).share();
 }
 
 bool DatabaseRead::Confirm(bool readFailed, bool unchanged) const {

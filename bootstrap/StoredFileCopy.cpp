@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <future>
 #include <string>
-#include <system_error>
 
 #include "BootstrapHost.h"
 #include "ContentHash.h"
@@ -13,6 +12,7 @@
 #include "FileStamp.h"
 #include "MemoryStream.h"
 #include "PlatformError.h"
+#include "RunBeside.h"
 #include "SignatureRecord.h"
 #include "StoredFileDecoding.h"
 #include "Text.h"
@@ -99,25 +99,16 @@ std::unique_ptr<StoredFileDecoding> ReadRecordsOf(const CopySource& source,
 // object does not end before the file is closed again.
 class HomeFileHash {
  public:
-  HomeFileHash(std::optional<std::uint64_t> size, const std::u16string& target)
-      : Target(target), Size(size) {
-    if (!Size) return;
-    try {
-      Pending = std::async(std::launch::async,
-                           [file = Target, bytes = *Size] { return HashFileOfSize(file, bytes); });
-    } catch (const std::system_error&) {
-      // No thread to be had: Get hashes the file itself.
+  HomeFileHash(std::optional<std::uint64_t> size, const std::u16string& target) {
+    if (size) {
+      Pending = platform::RunBeside(
+          [file = target, bytes = *size] { return HashFileOfSize(file, bytes); });
     }
   }
 
-  std::optional<ContentHash> Get() {
-    if (Pending.valid()) return Pending.get();
-    return Size ? HashFileOfSize(Target, *Size) : std::nullopt;
-  }
+  std::optional<ContentHash> Get() { return Pending.valid() ? Pending.get() : std::nullopt; }
 
  private:
-  std::u16string Target;
-  std::optional<std::uint64_t> Size;
   std::future<std::optional<ContentHash>> Pending;
 };
 

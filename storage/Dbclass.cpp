@@ -2,7 +2,10 @@
 
 #include <db_cxx.h>
 
+#include <future>
+
 #include "Addf.h"
+#include "RunBeside.h"
 
 TDbClass::TDbClass(std::u16string folder, std::u16string name, bool writable)
     : DocFileName(folder + name + u".dbo"),
@@ -27,6 +30,21 @@ std::int32_t TDbClass::Open(bool writable) {
   Close();
   Status = 0;
   const std::uint32_t flags = writable ? 0 : DB_RDONLY;
+  const auto openIds = [name = IdsFileName, flags] {
+    return std::make_unique<TIdsFile>(name, flags);
+  };
+  const auto openDic = [name = DicFileName, flags] {
+    return std::make_unique<TDicFile>(name, flags);
+  };
+  // Read only, the ids and dictionary files open beside the document file (on
+  // a share each open is several round trips); their outcomes are taken in
+  // the same order either way. A writer opens one after the other.
+  std::future<std::unique_ptr<TIdsFile>> ids;
+  std::future<std::unique_ptr<TDicFile>> dic;
+  if (!writable) {
+    ids = platform::RunBeside(openIds);
+    dic = platform::RunBeside(openDic);
+  }
 
   DocFile = std::make_unique<TDocFile>(DocFileName, flags);
   if (TakeStatus(*DocFile) != 0) {
@@ -38,13 +56,13 @@ std::int32_t TDbClass::Open(bool writable) {
     DocFile.reset();
     return Status;
   }
-  IdsFile = std::make_unique<TIdsFile>(IdsFileName, flags);
+  IdsFile = ids.valid() ? ids.get() : openIds();
   if (TakeStatus(*IdsFile) != 0) {
     IdsFile.reset();
     DocFile.reset();
     return Status;
   }
-  DicFile = std::make_unique<TDicFile>(DicFileName, flags);
+  DicFile = dic.valid() ? dic.get() : openDic();
   if (TakeStatus(*DicFile) != 0) {
     DicFile.reset();
     IdsFile.reset();

@@ -1,7 +1,8 @@
 // TDbClass: an installed database, the three Berkeley DB files "<name>.dbo"
 // (document), ".dbt" (ids) and ".dbi" (dictionary) of one folder, opened as one
 // unit. Owns its three file objects and a copy of the descriptor record; the
-// document file it hands out stays its own. Single-threaded.
+// document file it hands out stays its own. Single-threaded, but for the
+// opening of a read-only set (see Open).
 #pragma once
 
 #include <cstdint>
@@ -29,8 +30,10 @@ class TDbClass {
   TDbClass& operator=(const TDbClass&) = delete;
 
   // Opens the three files with the same flags (0 when writable, else
-  // DB_RDONLY; none is created). The first file that fails decides the status,
-  // its error text is kept, and whatever opened is closed again.
+  // DB_RDONLY; none is created); read-only, the ids and dictionary files open
+  // on threads of their own beside the document file. The first file that
+  // fails, in the order document, ids, dictionary, decides the status, its
+  // error text is kept, and whatever opened is closed again.
   std::int32_t Open(bool writable);
   // Deletes the dictionary, ids and document file objects, in that order.
   void Close();

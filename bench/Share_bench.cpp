@@ -7,7 +7,8 @@
 // Prints the time from the launcher's start to its child's start (cold: the
 // median of three starts, each with an empty home folder; the share's
 // figures of the first), the requests and bytes the share answered, and the
-// ratios the goals name. The share needs FUSE: run as root (scripts/bench.sh).
+// ratios the goals name (the cold one from starts on the local disk and on
+// the share taken in turn). The share needs FUSE: run as root (scripts/bench.sh).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,10 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kMegabyte = 1000 * 1000;
 constexpr int kLibraries = 8;
 constexpr int kColdRuns = 3;
+// Cold starts on the local disk and on the share taken in turn for the ratio:
+// the machine's speed drifts more between one block of starts and the next
+// than within a pair.
+constexpr int kComparedPairs = 7;
 constexpr int kWarmRuns = 5;
 constexpr int kUsers = 8;
 // Past the timestamp step, so that a start trusts what it recorded.
@@ -182,6 +187,35 @@ std::optional<Results> Measure(const fs::path& root, const fs::path& server,
   return results;
 }
 
+struct ColdPair {
+  double Local = 0;
+  double Share = 0;
+};
+
+// The median cold start on the local disk and on the share (at 1 Gbit/s with
+// 0.5 ms), of kComparedPairs starts each, taken in turn.
+std::optional<ColdPair> CompareCold(const fs::path& root, const fs::path& server) {
+  const ShareMount share(VYR_SHARE_SIMULATOR, server, root / "share",
+                         {std::chrono::microseconds(500), 1000});
+  if (!share.Mounted()) return std::nullopt;
+  User local(root / "local", server / "RU_VYR");
+  User remote(root / "remote", root / "share" / "RU_VYR");
+  std::vector<Figures> localStarts;
+  std::vector<Figures> shareStarts;
+  const auto startCold = [](User& user, const ShareMount* mount, std::vector<Figures>& starts) {
+    user.EmptyHome();
+    const std::optional<Figures> figures = StartOnce(user, mount);
+    if (figures) starts.push_back(*figures);
+    return figures.has_value();
+  };
+  for (int pair = 0; pair < kComparedPairs; ++pair) {
+    if (!startCold(local, nullptr, localStarts) || !startCold(remote, &share, shareStarts)) {
+      return std::nullopt;
+    }
+  }
+  return ColdPair{Median(localStarts).Seconds, Median(shareStarts).Seconds};
+}
+
 void PrintRow(const char* what, const Figures& figures, bool onShare) {
   std::printf("  %-28s %8.3f s", what, figures.Seconds);
   if (onShare) {
@@ -255,12 +289,17 @@ int main() {
   std::printf("cold on the share: bytes read / distinct bytes %.3f (goal <= 1.02: %s)\n", readTwice,
               Goal(readTwice <= 1.02));
   const double linkFloor = share.Cold.Share.Distinct / (1000 * 1e6 / 8);
-  const double bound = std::max(local.Cold.Seconds, linkFloor);
+  const std::optional<ColdPair> cold = CompareCold(root.Path() / "compared", server);
+  if (!cold) {
+    std::printf("cold starts compared: a start failed\n");
+    return 1;
+  }
+  const double bound = std::max(cold->Local, linkFloor);
   std::printf(
-      "cold on the share / larger of local cold (%.3f s) and link floor (%.3f s): %.2f (goal <= "
-      "1.2: %s)\n",
-      local.Cold.Seconds, linkFloor, share.Cold.Seconds / bound,
-      Goal(share.Cold.Seconds <= 1.2 * bound));
+      "cold on the share (%.3f s) / larger of local cold (%.3f s) and link floor (%.3f s), "
+      "medians of %d starts each taken in turn: %.2f (goal <= 1.2: %s)\n",
+      cold->Share, cold->Local, linkFloor, kComparedPairs, cold->Share / bound,
+      Goal(cold->Share <= 1.2 * bound));
   std::printf("warm on the local disk, launcher start to child start: %.1f ms (goal <= 25: %s)\n",
               local.Warm.Seconds * 1e3, Goal(local.Warm.Seconds <= 0.025));
   return 0;
